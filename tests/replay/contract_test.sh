@@ -1,0 +1,169 @@
+#!/usr/bin/env bash
+# The replay tool's contract: its arguments and exit statuses, what --log, --trace, --png and
+# --frames write for small scripts, the script and output checks made before a replay, a
+# VELDO.SCR in the working directory left alone, and the same files from the same script.
+#   contract_test.sh <dovuvezuvir-replay> <tests/data>
+set -uo pipefail
+REPLAY=$(realpath "${1:?usage: contract_test.sh <dovuvezuvir-replay> <tests/data>}")
+DATA=$(realpath "${2:?usage: contract_test.sh <dovuvezuvir-replay> <tests/data>}")
+PNG="python3 $(dirname "$0")/png.py"
+USAGE='usage: dovuvezuvir-replay [--png FILE] [--log FILE] [--trace] [--frames DIR [--every N]] SCRIPT'
+
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+# replay <expected status> <argument>...: runs the tool in $WORK/run (a fresh directory each time)
+# with its output in $OUT and $ERR; a status other than the expected one is a failure.
+replay() {
+  local expected=$1
+  shift
+  rm -rf "$WORK/run"
+  mkdir "$WORK/run"
+  OUT=$WORK/out.txt
+  ERR=$WORK/err.txt
+  (cd "$WORK/run" && "$REPLAY" "$@") >"$OUT" 2>"$ERR"
+  STATUS=$?
+  if [ "$STATUS" != "$expected" ]; then
+    fail "replay $*: exit status $STATUS, not $expected; stderr: $(cat "$ERR")"
+    return 1
+  fi
+}
+# The files a run left in its working directory, one name a line.
+left_behind() { ls -A "$WORK/run"; }
+
+write() { printf "$2" >"$WORK/$1"; }
+write title.scr 'VELDO_PERIODIC(40);\nVELDO_KBD(97);\n'
+write play.scr 'VELDO_PERIODIC(2);\nVELDO_MOUSE(0, 0);\nVELDO_PERIODIC(3);\n'
+TITLE=$WORK/title.scr
+PLAY=$WORK/play.scr
+
+# ---- Bad arguments: status 2 and the usage line, and nothing is run ---------------------------
+bad_arguments() {
+  replay 2 "$@" || return
+  [ "$(tail -n1 "$ERR")" = "$USAGE" ] || fail "replay $*: no usage line on stderr: $(cat "$ERR")"
+  (($(wc -l <"$ERR") == 2)) || fail "replay $*: not one reason and the usage line: $(cat "$ERR")"
+  [ -z "$(left_behind)" ] || fail "replay $*: left $(left_behind) behind"
+}
+bad_arguments
+bad_arguments --bogus "$TITLE"
+bad_arguments --png
+bad_arguments "$TITLE" --log
+bad_arguments --every 2 "$TITLE"
+bad_arguments --frames f --every 0 "$TITLE"
+bad_arguments --frames f --every -3 "$TITLE"
+bad_arguments --frames f --every 2x "$TITLE"
+bad_arguments "$TITLE" "$PLAY"
+bad_arguments --png a.png --png b.png "$TITLE"
+grep -q -- "--png given twice" "$ERR" || fail "a repeated option is not named: $(cat "$ERR")"
+replay 0 --help && [ "$(cat "$OUT")" = "$USAGE" ] || fail "--help does not print the usage line"
+
+# ---- A script that cannot be read: status 1 with a message, and nothing written ----------------
+replay 1 --png out.png --log out.log "$WORK/missing.scr" &&
+  grep -q "cannot read the script $WORK/missing.scr: No such file or directory" "$ERR" ||
+  fail "a missing script: $(cat "$ERR")"
+[ -z "$(left_behind)" ] || fail "a missing script left $(left_behind) behind"
+replay 1 "$WORK" && grep -q "Is a directory" "$ERR" || fail "a directory as the script: $(cat "$ERR")"
+
+# ---- An output that cannot be written: status 1, found before the replay runs ------------------
+replay 1 --log out.log --png "$WORK/no-such-directory/out.png" "$PLAY" &&
+  grep -q "cannot write the picture $WORK/no-such-directory/out.png" "$ERR" ||
+  fail "an unwritable --png: $(cat "$ERR")"
+replay 1 --log "$WORK/no-such-directory/out.log" "$PLAY" &&
+  grep -q "cannot write the log $WORK/no-such-directory/out.log" "$ERR" ||
+  fail "an unwritable --log: $(cat "$ERR")"
+replay 1 --frames "$TITLE/frames" "$PLAY" &&
+  grep -q "cannot write frames in $TITLE/frames" "$ERR" ||
+  fail "an unwritable --frames directory: $(cat "$ERR")"
+cp "$PLAY" "$WORK/kept.scr"
+replay 1 --log "$WORK/kept.scr" "$WORK/kept.scr" && grep -q "it is the script" "$ERR" &&
+  cmp -s "$PLAY" "$WORK/kept.scr" || fail "--log naming the script itself: $(cat "$ERR")"
+
+# ---- Title only: no play frame, the log holds the end-of-script message alone ------------------
+replay 0 --log out.log "$TITLE" &&
+  [ "$(cat "$WORK/run/out.log")" = "EOF encountered in script file $TITLE" ] ||
+  fail "the log of a title-only script: $(cat "$WORK/run/out.log")"
+
+# ---- One click and a few ticks: the end-of-script message, then the final frame ----------------
+replay 0 --log out.log --png out.png "$PLAY"
+LOG=$WORK/run/out.log
+(($(wc -l <"$LOG") == 167)) || fail "the one-click log has $(wc -l <"$LOG") lines, not 1 + 166"
+[ "$(sed -n 1p "$LOG")" = "EOF encountered in script file $PLAY" ] ||
+  fail "the log does not start with the end of the script: $(head -n1 "$LOG")"
+[ "$(sed -n 2p "$LOG")" = "white rectangle with bounding box (-300,226) to (300,-250), filled" ] ||
+  fail "the final frame does not start with the field: $(sed -n 2p "$LOG")"
+[ "$(tail -n1 "$LOG")" = 'white text at (210,231), "Last: 0"' ] ||
+  fail "the final frame does not end with the HUD: $(tail -n1 "$LOG")"
+(($(grep -c '^50% gray circle at ' "$LOG") == 4)) || fail "not two flies in the final frame"
+grep -qx 'purple rectangle with bounding box (-15,15) to (15,-15) with line width 3' "$LOG" ||
+  fail "the swatter does not rest at the origin"
+grep -qx 'white text at (-40,231), "Time: 0"' "$LOG" || fail "no time 0 after three ticks"
+[ "$($PNG size "$WORK/run/out.png")" = 601x540 ] || fail "the picture is not 601 x 540"
+# The top bar between the button and the score, canvas (-150, 247), is black; the field at
+# canvas (10, -150) is white.
+[ "$($PNG pixel "$WORK/run/out.png" 150 3)" = "#000000" ] || fail "the top bar is not black"
+[ "$($PNG pixel "$WORK/run/out.png" 310 400)" = "#FFFFFF" ] || fail "the field is not white"
+
+# ---- --trace: a frame for every event, the end-of-script message before the quit's frame -------
+replay 0 --trace --log out.log "$PLAY"
+LOG=$WORK/run/out.log
+(($(grep -c 'Click the mouse to continue' "$LOG") == 2)) || fail "--trace: not two title frames"
+# The click leaves the title loop without a frame; the play loop draws one for each of the three
+# ticks and one for the quit.
+(($(grep -c '"Score: 0"' "$LOG") == 4)) || fail "--trace: not four play frames"
+eof_at=$(grep -n '^EOF encountered' "$LOG" | cut -d: -f1)
+score_at=($(grep -n '"Score: 0"' "$LOG" | cut -d: -f1))
+((${#score_at[@]} == 4 && score_at[2] < eof_at && eof_at < score_at[3])) ||
+  fail "--trace: the end-of-script message is not between the last tick's frame and the quit's"
+
+# ---- --frames: one picture after every event, or after every N-th ------------------------------
+# play.scr makes 7 events: 2 title ticks, the click, 3 ticks and the closing quit.
+replay 0 --png out.png --frames frames "$PLAY"
+frames=$(ls "$WORK/run/frames")
+[ "$frames" = "$(printf 'frame-%06d.png\n' 1 2 3 4 5 6 7)" ] || fail "--frames wrote: $frames"
+cmp -s "$WORK/run/frames/frame-000007.png" "$WORK/run/out.png" ||
+  fail "the last frame is not the final picture"
+[ "$($PNG pixel "$WORK/run/frames/frame-000001.png" 245 150)" = "#FF0000" ] ||
+  fail "the first frame does not show the title's red disc"
+[ "$($PNG pixel "$WORK/run/frames/frame-000002.png" 150 3)" = "#000000" ] ||
+  fail "the second frame does not show the title"
+replay 0 --frames "$WORK/run/every" --every 3 "$PLAY"
+[ "$(ls "$WORK/run/every")" = "$(printf 'frame-%06d.png\n' 1 2)" ] ||
+  fail "--every 3 wrote: $(ls "$WORK/run/every")"
+
+# ---- A VELDO.SCR in the working directory is neither created, read nor changed -----------------
+replay 0 --log out.log "$TITLE"
+[ "$(left_behind)" = out.log ] || fail "the replay left $(left_behind) in its working directory"
+mkdir -p "$WORK/cwd"
+printf 'VELDO_MOUSE(0, 0);\nVELDO_PERIODIC(500);\n' >"$WORK/cwd/VELDO.SCR"
+touch -d '2001-02-03 04:05:06' "$WORK/cwd/VELDO.SCR"
+before=$(stat -c '%s %Y' "$WORK/cwd/VELDO.SCR")
+(cd "$WORK/cwd" && "$REPLAY" --log "$WORK/cwd.log" title.scr 2>/dev/null)
+status=$?
+((status == 1)) || fail "a relative script missing from the working directory: status $status"
+cp "$TITLE" "$WORK/cwd/title.scr"
+(cd "$WORK/cwd" && "$REPLAY" --log "$WORK/cwd.log" title.scr) || fail "replay in cwd failed"
+[ "$(cat "$WORK/cwd.log")" = "EOF encountered in script file title.scr" ] ||
+  fail "the replay did not play the script it was given: $(cat "$WORK/cwd.log")"
+[ "$(stat -c '%s %Y' "$WORK/cwd/VELDO.SCR")" = "$before" ] || fail "VELDO.SCR was changed"
+
+# ---- The same script gives the same files, byte for byte ----------------------------------------
+SPREE=$DATA/golden/spree.scr
+for run in 1 2; do
+  replay 0 --trace --log out.log --png out.png --frames frames --every 30 "$SPREE" || continue
+  mv "$WORK/run" "$WORK/same-$run"
+done
+for file in out.log out.png $(ls "$WORK/same-1/frames" | sed 's|^|frames/|'); do
+  cmp -s "$WORK/same-1/$file" "$WORK/same-2/$file" || fail "two replays differ in $file"
+done
+(($(ls "$WORK/same-1/frames" | wc -l) >= 10)) || fail "too few frames to compare"
+
+if ((failures > 0)); then
+  echo "$failures failure(s)" >&2
+  exit 1
+fi
+echo "PASS: the replay tool's contract"
