@@ -1,0 +1,110 @@
+// Screenshots: the part of the canvas the graphics window shows, saved as a PNG file that appears
+// whole or not at all.
+#include "kit_internal.h"
+
+#include <veldo/kit.h>
+
+#include <cairo.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace veldo {
+
+namespace {
+
+struct PngFile {
+  std::FILE* file = nullptr;
+  int error = 0; // the first error met while writing
+};
+
+cairo_status_t write_png_bytes(void* closure, const unsigned char* data, unsigned int length) {
+  auto* png = static_cast<PngFile*>(closure);
+  if (std::fwrite(data, 1, length, png->file) == length)
+    return CAIRO_STATUS_SUCCESS;
+  if (png->error == 0)
+    png->error = errno != 0 ? errno : EIO;
+  return CAIRO_STATUS_WRITE_ERROR;
+}
+
+// The permissions a new file gets: what the process's file mode mask lets through of 0666.
+mode_t creation_mode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+// The visible part of the canvas written to an open file as PNG; 0, or the error met.
+int write_visible_canvas(std::FILE* file) {
+  cairo_surface_t* canvas = platform::canvas_surface();
+  cairo_surface_t* visible =
+      cairo_image_surface_create(CAIRO_FORMAT_RGB24, CLIENT_WIDTH, CLIENT_HEIGHT);
+  cairo_t* cr = cairo_create(visible);
+  cairo_surface_flush(canvas);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_surface(cr, canvas, 0, 0);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  PngFile png{file};
+  const cairo_status_t status = cairo_surface_write_to_png_stream(visible, write_png_bytes, &png);
+  cairo_surface_destroy(visible);
+  if (png.error != 0)
+    return png.error;
+  return status == CAIRO_STATUS_SUCCESS ? 0 : (status == CAIRO_STATUS_NO_MEMORY ? ENOMEM : EIO);
+}
+
+// Writes the picture beside `path` under a temporary name and renames it into place; 0, or the
+// error that stopped it, with nothing left behind.
+int save_visible_canvas(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string directory = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  const std::string name = path.substr(directory.size());
+  if (name.empty())
+    return EISDIR;
+  std::string temporary = directory + "." + name + ".XXXXXX";
+  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0)
+    return errno;
+  ::fchmod(fd, creation_mode());
+  std::FILE* file = ::fdopen(fd, "wb");
+  int error = 0;
+  if (file == nullptr) {
+    error = errno;
+    ::close(fd);
+  } else {
+    error = write_visible_canvas(file);
+    if (std::fclose(file) != 0 && error == 0)
+      error = errno;
+  }
+  if (error == 0 && std::rename(temporary.c_str(), path.c_str()) != 0)
+    error = errno;
+  if (error != 0)
+    ::unlink(temporary.c_str());
+  return error;
+}
+
+} // namespace
+
+} // namespace veldo
+
+using namespace veldo;
+
+extern "C" int kit_save_png(const char* path) {
+  if (!kit_is_open(CALL_SAVE_PNG))
+    return 0;
+  if (path == nullptr || path[0] == '\0') {
+    kit_log("Cannot save the picture \"\": no file name\n");
+    return 0;
+  }
+  if (int error = save_visible_canvas(path); error != 0) {
+    kit_log("Cannot save the picture %s: %s\n", path, std::strerror(error));
+    return 0;
+  }
+  return 1;
+}
