@@ -13,15 +13,17 @@ INSTALLED ?= $(BUILD)/installed-files.txt
 # What building and running the game needs; the tests and the package need more.
 BUILD_PACKAGES = cmake g++ make pkg-config libgtk-3-dev libcairo2-dev libfreetype-dev \
 	libharfbuzz-dev fonts-liberation2 fonts-dejavu-core librsvg2-common
+# The tests build the benchmarks too (so that they compile on every machine the same way), and
+# bench/frame compares the kit with SDL2.
 TEST_PACKAGES = libgtest-dev xvfb xauth openbox xdotool x11-utils imagemagick python3 clang \
-	libclang-rt-14-dev desktop-file-utils groff man-db libgdk-pixbuf2.0-bin
+	libclang-rt-14-dev desktop-file-utils groff man-db libgdk-pixbuf2.0-bin $(BENCH_PACKAGES)
 PACKAGE_PACKAGES = dpkg-dev file
 # The web pages: Emscripten (tools/web/build-deps.sh adds what building the WebAssembly libraries
 # needs); the browser test drives Debian's Chromium through its WebDriver with Python's Selenium.
 WEB_PACKAGES = emscripten cmake make pkg-config fonts-liberation2
 WEB_TEST_PACKAGES = chromium chromium-driver python3-selenium imagemagick
-# Only the benchmarks use these: bench/frame compares the kit with SDL2's software renderer.
-BENCH_PACKAGES = libsdl2-dev libsdl2-ttf-dev
+# The benchmarks compare the kit with Pango and with SDL2's software renderer.
+BENCH_PACKAGES = libpango1.0-dev libsdl2-dev libsdl2-ttf-dev
 
 CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
@@ -46,7 +48,7 @@ build: deps
 	cmake --build $(BUILD) -j $(JOBS)
 
 build-tests: test-deps
-	$(CONFIGURE) -DVELDO_BUILD_TESTS=ON
+	$(CONFIGURE) -DVELDO_BUILD_TESTS=ON -DVELDO_BUILD_BENCH=ON
 	cmake --build $(BUILD) -j $(JOBS)
 
 build-asan: test-deps
@@ -84,7 +86,7 @@ serve: web
 # The real-browser tests: the pages in headless Chromium, against the desktop's replay tool.
 web-tests: web build-tests
 	@bash tools/install-packages.sh $(WEB_TEST_PACKAGES)
-	$(CONFIGURE) -DVELDO_BUILD_TESTS=ON -DVELDO_WEB_PAGES=$(abspath $(WEB_BUILD))
+	$(CONFIGURE) -DVELDO_BUILD_TESTS=ON -DVELDO_BUILD_BENCH=ON -DVELDO_WEB_PAGES=$(abspath $(WEB_BUILD))
 	ctest --test-dir $(BUILD) -L web --output-on-failure
 
 # Every test: the unit tests as built, again under the sanitizers, the real-window tests, then the
@@ -97,13 +99,12 @@ test: test-deps
 	ctest --test-dir $(BUILD) -L window --output-on-failure --repeat until-pass:2
 	$(MAKE) web
 	@bash tools/install-packages.sh $(WEB_TEST_PACKAGES)
-	$(CONFIGURE) -DVELDO_BUILD_TESTS=ON -DVELDO_WEB_PAGES=$(abspath $(WEB_BUILD))
+	$(CONFIGURE) -DVELDO_BUILD_TESTS=ON -DVELDO_BUILD_BENCH=ON -DVELDO_WEB_PAGES=$(abspath $(WEB_BUILD))
 	ctest --test-dir $(BUILD) -L web --output-on-failure --repeat until-pass:2
 
 # Every benchmark binary, then the real-window ones under Xvfb, then the game's page in Chromium.
-bench: test-deps
-	@bash tools/install-packages.sh $(BENCH_PACKAGES) $(WEB_TEST_PACKAGES)
-	$(MAKE) build
+bench: build-tests
+	@bash tools/install-packages.sh $(WEB_TEST_PACKAGES)
 	@for b in $(BUILD)/bench/*; do [ -x "$$b" ] && [ -f "$$b" ] && echo "== $$b" && "$$b"; done; true
 	@echo "== bench/run_window_bench.sh" && bash bench/run_window_bench.sh $(BUILD)
 	$(MAKE) web

@@ -22,7 +22,6 @@
 //          SDL_RenderGeometry plus SDL_RenderDrawLines round the edges, a line's band as a quad
 //          through SDL_RenderGeometry, and texts with SDL2_ttf (TTF_RenderUTF8_Blended from the
 //          kit's font file, a texture per text).
-//          Built only when SDL2 and SDL2_ttf are installed (libsdl2-dev, libsdl2-ttf-dev).
 //
 // The sides draw the same shapes at the same places; after the timings the benchmark counts the
 // pixels in which each side's frame differs from the kit's, for the shapes and the texts apart.
@@ -39,10 +38,8 @@
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
-#ifdef VELDO_BENCH_SDL2
 #include <SDL.h>
 #include <SDL_ttf.h>
-#endif
 
 #include <algorithm>
 #include <cmath>
@@ -346,8 +343,6 @@ void draw_with_cairo(cairo_surface_t* surface, const std::vector<Call>& calls) {
 
 // ---- Straight through SDL2's software renderer -------------------------------------------------
 
-#ifdef VELDO_BENCH_SDL2
-
 // The oval's rule, as an SDL2 user would write it from the kit's manual: in each row of the box,
 // the pixels whose centres lie inside or on the ellipse touching the box's outer edges, and the
 // whole width in the box's middle row or two middle rows; never less than the middle pixel or
@@ -516,8 +511,6 @@ struct SdlSide {
   }
 };
 
-#endif
-
 // ---- Timing and comparing ----------------------------------------------------------------------
 
 double cpu_microseconds() {
@@ -613,17 +606,12 @@ int main(int argc, char** argv) {
       {"kit", draw_with_kit},
       {"cairo", [cairo_surface](const std::vector<Call>& c) { draw_with_cairo(cairo_surface, c); }},
   };
-#ifdef VELDO_BENCH_SDL2
   SdlSide sdl;
   const bool have_sdl = sdl.open();
   if (have_sdl)
     sides.push_back({"sdl2", [&sdl](const std::vector<Call>& c) { sdl.draw(c); }});
   else
     std::printf("SDL2 could not be started (%s): its side is skipped.\n", SDL_GetError());
-#else
-  std::printf("SDL2 and SDL2_ttf were not found when this was built (libsdl2-dev, "
-              "libsdl2-ttf-dev): the SDL2 side is skipped.\n");
-#endif
 
   const std::vector<Call> frame = worst_case_frame();
   std::vector<Call> shapes;
@@ -659,20 +647,16 @@ int main(int argc, char** argv) {
     std::printf("  %-6s cairo %6d", what, differing_pixels([cairo_surface](int x, int y) {
                   return surface_pixel(cairo_surface, x, y);
                 }));
-#ifdef VELDO_BENCH_SDL2
     if (have_sdl) {
       SDL_FillRect(sdl.surface, nullptr, 0xFFFFFF);
       sdl.draw(*part);
       std::printf("   sdl2 %6d",
                   differing_pixels([&sdl](int x, int y) { return sdl.pixel(x, y); }));
     }
-#endif
     std::printf("\n");
   }
 
-#ifdef VELDO_BENCH_SDL2
   sdl.close();
-#endif
   cairo_surface_destroy(cairo_surface);
   kit_close();
   return 0;

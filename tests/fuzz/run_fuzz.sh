@@ -2,7 +2,8 @@
 # Builds the script reader's fuzz target with clang's libFuzzer under the address and
 # undefined-behaviour sanitizers, and runs it for a bounded time from the seed corpus.
 # Usage: run_fuzz.sh SOURCE_DIR WORK_DIR [SECONDS]
-# Exits 77 (reported as skipped) when clang++ or its fuzzer runtime is not installed.
+# Fails when clang++ or its fuzzer runtime is missing: `make test-deps` installs both, so a
+# machine without them is a fault of the set-up, not a reason to skip.
 set -euo pipefail
 source_dir=$1
 work_dir=$2
@@ -10,8 +11,8 @@ seconds=${3:-30}
 
 compiler=${CLANG_CXX:-clang++}
 if ! command -v "$compiler" >/dev/null; then
-  echo "SKIPPED: $compiler is not installed (Debian packages clang and libclang-rt-14-dev)"
-  exit 77
+  echo "$compiler is not installed (Debian packages clang and libclang-rt-14-dev)" >&2
+  exit 1
 fi
 
 mkdir -p "$work_dir/corpus"
@@ -21,10 +22,6 @@ if ! "$compiler" -std=c++20 -g -O1 -fno-omit-frame-pointer \
     -I "$source_dir/kit/include" -I "$source_dir/kit/src" \
     "$source_dir/tests/fuzz/script_reader_fuzz.cpp" "$source_dir/kit/src/script.cpp" \
     -o "$binary" 2>"$work_dir/build.log"; then
-  if grep -q "libclang_rt.fuzzer" "$work_dir/build.log"; then
-    echo "SKIPPED: clang's fuzzer runtime is missing (Debian package libclang-rt-14-dev)"
-    exit 77
-  fi
   cat "$work_dir/build.log"
   exit 1
 fi
