@@ -90,8 +90,9 @@ web-tests: web build-tests
 	ctest --test-dir $(BUILD) -L web --output-on-failure
 
 # Every test: the unit tests as built, again under the sanitizers, the real-window tests, then the
-# pages in a real browser. A real-window or browser test drives a real display or browser with fixed
-# time limits, so one that fails is run once more before it counts as failed.
+# pages in a real browser. A real-window test drives a real display with fixed time limits, so one
+# that fails is run once more before it counts as failed; the browser tests wait only on the page's
+# own progress, and must pass at the first try.
 test: test-deps
 	$(MAKE) build-tests
 	ctest --test-dir $(BUILD) -LE 'window|web' --output-on-failure -j $(JOBS)
@@ -100,7 +101,7 @@ test: test-deps
 	$(MAKE) web
 	@bash tools/install-packages.sh $(WEB_TEST_PACKAGES)
 	$(CONFIGURE) -DVELDO_BUILD_TESTS=ON -DVELDO_BUILD_BENCH=ON -DVELDO_WEB_PAGES=$(abspath $(WEB_BUILD))
-	ctest --test-dir $(BUILD) -L web --output-on-failure --repeat until-pass:2
+	ctest --test-dir $(BUILD) -L web --output-on-failure
 
 # Every benchmark binary, then the real-window ones under Xvfb, then the game's page in Chromium.
 bench: build-tests
