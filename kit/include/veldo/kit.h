@@ -178,9 +178,10 @@ enum {
 
 /* ---- Opening and closing ------------------------------------------------------------------ */
 
-/* Chooses the platform before kit_open(): "gtk" (the default, a real desktop) or "headless" (no
- * display, virtual clock; see veldo/headless.h). Returns 1 when the name is known, else 0; after
- * kit_open() it returns 0 and changes nothing. */
+/* Chooses the platform before kit_open(): "gtk" (the default on Linux, a real desktop), "win32"
+ * (the default on Windows, and there instead of "gtk") or "headless" (no display, virtual clock;
+ * see veldo/headless.h). Returns 1 when the name is known, else 0; after kit_open() it returns 0
+ * and changes nothing. */
 int kit_use_platform(const char* name);
 
 /* Creates the graphics window "VELDO Graphics" with its Run menu, the log window "VELDO Text",
