@@ -31,7 +31,16 @@ pkg_check_modules(RASTER REQUIRED cairo cairo-ft freetype2 harfbuzz)
 add_library(veldo_raster INTERFACE)
 target_include_directories(veldo_raster INTERFACE ${RASTER_STATIC_INCLUDE_DIRS})
 target_compile_options(veldo_raster INTERFACE ${RASTER_STATIC_CFLAGS_OTHER})
-target_link_options(veldo_raster INTERFACE ${RASTER_STATIC_LDFLAGS})
+# As libraries, after the objects that use them: the linker takes static archives in order.
+target_link_libraries(veldo_raster INTERFACE ${RASTER_STATIC_LDFLAGS})
+
+# GCC 12 sees overlapping copies in std::string's own code where there are none (its bug 105329)
+# when the Windows headers' inlining lets it look that far.
+add_compile_options(-Wno-restrict)
+
+# The C library's printf family as C99 and POSIX have it (%zu, %lld, the same digits of a double),
+# not the older one of Windows's own runtime, so that every log line is written as on Linux.
+add_compile_definitions(__USE_MINGW_ANSI_STDIO=1)
 
 # No DLL beside a program: the C and C++ runtimes and the threads library are linked in.
 add_link_options(-static -static-libgcc -static-libstdc++)
@@ -49,7 +58,8 @@ file(GLOB VELDO_SOURCES CONFIGURE_DEPENDS
   kit/src/*.cpp kit/platform/*.cpp kit/platform/headless/*.cpp kit/platform/win32/*.cpp)
 add_library(veldo STATIC ${VELDO_SOURCES})
 target_include_directories(veldo PUBLIC $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}/kit/include>)
-target_link_libraries(veldo PUBLIC veldo_raster user32 gdi32 winmm)
+# Cairo's build checks its buffers with _FORTIFY_SOURCE, whose checks mingw-w64 keeps in libssp.
+target_link_libraries(veldo PUBLIC veldo_raster user32 gdi32 winmm ssp)
 target_compile_definitions(veldo PRIVATE
   VELDO_TEXT_FONT_FILE="fonts/${VELDO_TEXT_FONT_NAME}"
   VELDO_FIXED_FONT_FILE="fonts/${VELDO_FIXED_FONT_NAME}")

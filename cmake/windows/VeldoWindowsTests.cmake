@@ -14,6 +14,8 @@
 #   same code on every system.
 # - the fuzzer: clang's libFuzzer has no Windows build here; it fuzzes the same reader on Linux.
 
+enable_testing()
+
 # GoogleTest from Debian's source package (googletest), built for Windows with the tests.
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)

@@ -213,8 +213,7 @@ TEST_F(ScriptTest, AScriptThatIsNotARegularFileIsRefusedWithoutWaiting) {
        [] { return mkfifo("VELDO.SCR", 0600) == 0 ? open("VELDO.SCR", O_RDWR | O_NONBLOCK) : -2; }},
       {"a device", [] { return symlink("/dev/zero", "VELDO.SCR") == 0 ? -1 : -2; }},
 #endif
-      {"a directory",
-       [] { return std::filesystem::create_directory("VELDO.SCR") ? -1 : -2; }},
+      {"a directory", [] { return std::filesystem::create_directory("VELDO.SCR") ? -1 : -2; }},
   };
 #ifndef _WIN32
   // A blocked open would hang the test: let it fail instead.

@@ -42,7 +42,8 @@ bool run_reader(DWORD process_id, const std::wstring& reader, const std::wstring
     return false;
   const SIZE_T bytes = (reader.size() + 1) * sizeof(wchar_t);
   void* remote = VirtualAllocEx(process, nullptr, bytes, MEM_COMMIT, PAGE_READWRITE);
-  bool done = remote != nullptr && WriteProcessMemory(process, remote, reader.c_str(), bytes, nullptr);
+  bool done =
+      remote != nullptr && WriteProcessMemory(process, remote, reader.c_str(), bytes, nullptr);
   HANDLE thread = nullptr;
   if (done) {
     // LoadLibraryW is at the same address in every process of a session.

@@ -60,7 +60,8 @@ BOOL CALLBACK report_window(HWND window, LPARAM data) {
   GetWindowTextW(window, title, 256);
   RECT client;
   GetClientRect(window, &client);
-  std::fprintf(out, "window %s\nclient %ldx%ld\n", utf8(title).c_str(), client.right, client.bottom);
+  std::fprintf(out, "window %s\nclient %ldx%ld\n", utf8(title).c_str(), client.right,
+               client.bottom);
   if (HMENU menu = GetMenu(window))
     report_menu(out, menu, "menu", 0);
   return TRUE;

@@ -69,8 +69,12 @@
 extern "C" {
 #endif
 
-/* Lets the compiler check the arguments of the printf-like operations against their format. */
-#if defined(__GNUC__)
+/* Lets the compiler check the arguments of the printf-like operations against their format. The
+ * kit formats as C99 does on every system, Windows included (%zu, %lld), whatever the program's
+ * own printf does there. */
+#if defined(__MINGW32__)
+#define VELDO_PRINTF(fmt, args) __attribute__((format(gnu_printf, fmt, args)))
+#elif defined(__GNUC__)
 #define VELDO_PRINTF(fmt, args) __attribute__((format(printf, fmt, args)))
 #else
 #define VELDO_PRINTF(fmt, args)
