@@ -39,6 +39,11 @@ target_link_libraries(game_tests PRIVATE dovuvezuvir_game GTest::gtest GTest::gt
 target_compile_definitions(game_tests PRIVATE
   VELDO_TEST_DATA="${VELDO_WINE_SOURCE_DIR}/tests/data")
 set_target_properties(game_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+# The test programs read the fonts from beside them, as every program of the build does.
+foreach(font ${VELDO_TEXT_FONT_FILE} ${VELDO_FIXED_FONT_FILE})
+  get_filename_component(name ${font} NAME)
+  configure_file(${font} ${CMAKE_BINARY_DIR}/tests/fonts/${name} COPYONLY)
+endforeach()
 
 # Each test program runs whole in one Wine process: starting Wine for every test case would cost
 # far more than the tests. A failure names the test case that failed.

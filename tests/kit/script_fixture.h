@@ -86,8 +86,10 @@ protected:
     std::ofstream(name, std::ios::binary) << text;
   }
 
+  // The script's lines, read as a text file of the system (its line ends are the system's own,
+  // which script_test.cpp checks).
   static std::string script_text(const char* name = "VELDO.SCR") {
-    std::ifstream in(name, std::ios::binary);
+    std::ifstream in(name);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();

@@ -48,7 +48,7 @@ area_shot() {
   graphics_area
   screenshot "$1.screen"
   AREA=$ARTIFACTS/$TEST_NAME.$1.png
-  convert "$SHOT" -crop "601x501+$AREA_X+$AREA_Y" +repage "$AREA" || fail "cannot crop $SHOT"
+  convert "$SHOT" -crop "601x501+$AREA_X+$AREA_Y" +repage "PNG24:$AREA" || fail "cannot crop $SHOT"
 }
 
 # shows_picture <png>: whether the drawing area shows the top 601 x 501 of the picture now.

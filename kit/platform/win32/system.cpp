@@ -71,6 +71,18 @@ bool is_separator(char c) {
   return c == '/' || c == '\\';
 }
 
+// Why a file cannot be made at `path` when Windows says its path was not found: its folder is a
+// file, or is not there.
+int missing_folder_error(const std::string& path) {
+  const size_t separator = path.find_last_of("/\\");
+  if (separator == std::string::npos)
+    return ENOENT;
+  const DWORD attributes = GetFileAttributesA(path.substr(0, separator).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0
+             ? ENOTDIR
+             : ENOENT;
+}
+
 // What an open handle is. Only a disk file that is not a directory is a regular file; a console,
 // a device or a pipe is something else.
 void take_facts(HANDLE handle, FileFacts* facts) {
@@ -240,6 +252,8 @@ std::FILE* create_temporary_beside(const std::string& path, unsigned mode, std::
     }
     if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) {
       *error = last_errno();
+      if (*error == ENOENT)
+        *error = missing_folder_error(*temporary);
       return nullptr;
     }
   }
@@ -248,9 +262,14 @@ std::FILE* create_temporary_beside(const std::string& path, unsigned mode, std::
 }
 
 int replace_file(const std::string& from, const std::string& to) {
-  return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
-             ? 0
-             : last_errno();
+  if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    return 0;
+  const int error = last_errno();
+  // Windows refuses to replace a folder as it refuses what it may not touch; say which.
+  const DWORD attributes = GetFileAttributesA(to.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0
+             ? EISDIR
+             : error;
 }
 
 void remove_file(const char* path) {
@@ -260,7 +279,8 @@ void remove_file(const char* path) {
 int make_directory(const std::string& path) {
   if (CreateDirectoryA(path.c_str(), nullptr))
     return 0;
-  return last_errno();
+  const int error = last_errno();
+  return error == ENOENT ? missing_folder_error(path) : error;
 }
 
 unsigned new_file_mode() {
