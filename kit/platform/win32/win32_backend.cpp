@@ -104,14 +104,16 @@ std::wstring wide(const char* text) {
 
 // ---- Timers ------------------------------------------------------------------------------------
 
-// A timer keeps its first start and period, so that after a pause it falls due on its old
-// schedule (start + n * period): the native timer is stopped while paused, and resumed with a
-// first period that ends at the next deadline, after which it runs at its period again.
+// A timer keeps its first start and period and falls due on the deadlines start + n * period,
+// skipping any it missed, so that a late tick never makes the following ones late as well, and so
+// that after a pause it falls due on its old schedule. A Windows timer counts its period from when
+// it went off, which lets the ticks drift later and later; so the native timer is armed anew for
+// the next deadline every time it goes off, and stopped while paused.
 struct Timer {
   int64_t start_us = 0;
   int64_t period_us = 0;
+  int64_t due_us = 0;
   bool paused = false;
-  bool first_period_short = false;
 };
 
 std::map<std::pair<Window, int>, Timer> timers;
@@ -128,6 +130,15 @@ int64_t now_us() {
          counter.QuadPart % frequency.QuadPart * 1000000 / frequency.QuadPart;
 }
 
+// Arms the native timer for the timer's first deadline after now (Windows waits at least
+// USER_TIMER_MINIMUM, 10 ms).
+void arm(HWND hwnd, int id, Timer& timer) {
+  const int64_t now = now_us();
+  timer.due_us = timer.start_us + ((now - timer.start_us) / timer.period_us + 1) * timer.period_us;
+  const int64_t wait_ms = std::max<int64_t>(USER_TIMER_MINIMUM, (timer.due_us - now + 999) / 1000);
+  SetTimer(hwnd, static_cast<UINT_PTR>(id), static_cast<UINT>(wait_ms), nullptr);
+}
+
 void native_set_timer(Window window, int id, int period_ms) {
   NativeWindow* native = find_native(window);
   if (native == nullptr)
@@ -136,8 +147,7 @@ void native_set_timer(Window window, int id, int period_ms) {
   timer.start_us = now_us();
   timer.period_us = static_cast<int64_t>(period_ms) * 1000;
   timer.paused = false;
-  timer.first_period_short = false;
-  SetTimer(native->hwnd, static_cast<UINT_PTR>(id), static_cast<UINT>(period_ms), nullptr);
+  arm(native->hwnd, id, timer);
 }
 
 void native_kill_timer(Window window, int id) {
@@ -151,22 +161,15 @@ void native_pause_timer(Window window, int id, bool paused) {
   auto found = timers.find({window, id});
   if (native == nullptr || found == timers.end() || found->second.paused == paused)
     return;
-  Timer& timer = found->second;
-  timer.paused = paused;
-  if (paused) {
+  found->second.paused = paused;
+  if (paused)
     KillTimer(native->hwnd, static_cast<UINT_PTR>(id));
-    return;
-  }
-  const int64_t now = now_us();
-  const int64_t next =
-      timer.start_us + ((now - timer.start_us) / timer.period_us + 1) * timer.period_us;
-  const int64_t first_ms = std::max<int64_t>(USER_TIMER_MINIMUM, (next - now + 999) / 1000);
-  timer.first_period_short = true;
-  SetTimer(native->hwnd, static_cast<UINT_PTR>(id), static_cast<UINT>(first_ms), nullptr);
+  else
+    arm(native->hwnd, id, found->second);
 }
 
-// A native timer went off: its message is queued (coalesced), and a resumed timer goes back to
-// its period.
+// A native timer went off: its message is queued (coalesced), and the timer is armed for its next
+// deadline. One that went off before its deadline (it never should) is only armed again.
 void timer_fired(Window window, HWND hwnd, UINT_PTR id) {
   auto found = timers.find({window, static_cast<int>(id)});
   if (found == timers.end()) {
@@ -176,11 +179,10 @@ void timer_fired(Window window, HWND hwnd, UINT_PTR id) {
   Timer& timer = found->second;
   if (timer.paused)
     return;
-  if (timer.first_period_short) {
-    timer.first_period_short = false;
-    SetTimer(hwnd, id, static_cast<UINT>(timer.period_us / 1000), nullptr);
-  }
-  post_timer_message(window, static_cast<int>(id));
+  const bool due = now_us() + 1000 >= timer.due_us;
+  arm(hwnd, static_cast<int>(id), timer);
+  if (due)
+    post_timer_message(window, static_cast<int>(id));
 }
 
 // ---- Pictures ----------------------------------------------------------------------------------
