@@ -44,6 +44,8 @@ add_compile_definitions(__USE_MINGW_ANSI_STDIO=1)
 
 # No DLL beside a program: the C and C++ runtimes and the threads library are linked in.
 add_link_options(-static -static-libgcc -static-libstdc++)
+# A release's programs carry no symbols (a third of their size).
+add_link_options($<$<CONFIG:Release>:-s>)
 
 # The font files are copied beside the programs; the kit reads them from the program's folder.
 get_filename_component(VELDO_TEXT_FONT_NAME ${VELDO_TEXT_FONT_FILE} NAME)
