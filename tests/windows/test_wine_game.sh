@@ -33,8 +33,7 @@ wait_until "the play screen to move" moving
 note "a click starts play"
 
 press_keys "$GRAPHICS" ctrl+h
-# The tick that was already under way may still draw once.
-sleep 0.2
+wait_until "the game to stand still after Ctrl+H" picture_still
 area_shot held-1
 held=$AREA
 sleep 1

@@ -28,7 +28,7 @@ sleep 1
 click_at $((AREA_X + 250)) $((AREA_Y + 300))
 sleep 0.5
 press_keys "$GRAPHICS" ctrl+h
-sleep 0.2
+wait_until "the game to stand still after Ctrl+H" picture_still
 area_shot windows-final
 windows_final=$AREA
 click_close_box "$GRAPHICS"

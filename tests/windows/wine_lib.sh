@@ -57,6 +57,17 @@ shows_picture() {
   python3 "$PNG_TOOL" same "$1" "$AREA" 601 501 >/dev/null
 }
 
+# picture_still: whether the drawing area shows the same picture twice, a third of a second apart
+# (on a loaded machine a key may take a moment to reach the game).
+picture_still() {
+  area_shot still-1
+  local first=$ARTIFACTS/$TEST_NAME.still-first.png
+  mv "$AREA" "$first"
+  sleep 0.3
+  area_shot still-2
+  python3 "$PNG_TOOL" same "$first" "$AREA" 601 501 >/dev/null
+}
+
 # linux_replay <script> <png>: the Linux replay tool's final picture of the script.
 linux_replay() {
   "$LINUX_REPLAY" --png "$2" "$1" 2>/dev/null || fail "the Linux replay tool failed on $1"
