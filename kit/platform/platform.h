@@ -96,8 +96,9 @@ struct WindowDesc {
 
 // ---- Backend choice and start-up ---------------------------------------------------------------
 
-// Chooses the backend by name ("gtk", "headless"; "web" in a browser build, which has no "gtk")
-// before start_up(). Returns false for an unknown name or one this build does not have.
+// Chooses the backend by name ("gtk", "headless"; "web" in a browser build and "win32" in a Windows
+// build, which have no "gtk") before start_up(). Returns false for an unknown name or one this
+// build does not have.
 bool select_backend(const char* name);
 const char* backend_name();
 

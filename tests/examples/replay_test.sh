@@ -4,7 +4,8 @@
 # the picture it ended on then, tests/data/examples/NAME.png, pixel for pixel over the 601 x 501
 # the window shows. The scripts hold the input the games ask for (arrow keys, their releases, the
 # mouse's motion), so this also shows that a script holds it and a replay reproduces it. The
-# drawing calls' log names the games' own colours.
+# drawing calls' log names the games' own colours. VELDO_RUNNER, when set, is a program that runs
+# the games (the Windows build's runs NAME.exe under Wine).
 #   replay_test.sh <build>/examples <tests>
 set -uo pipefail
 PROGRAMS=$(realpath "${1:?usage: replay_test.sh <build>/examples <tests>}")
@@ -19,6 +20,13 @@ fail() {
   failures=$((failures + 1))
 }
 
+run() { # NAME ARGUMENT...
+  local program=$PROGRAMS/$1
+  shift
+  [ -e "$program" ] || program=$program.exe
+  ${VELDO_RUNNER:+"$VELDO_RUNNER"} "$program" "$@"
+}
+
 # check NAME COLOUR KIND...: replays NAME's script and compares; COLOUR is one of its own colours'
 # names, which its drawing calls must log; each KIND is a line kind its script must hold.
 check() {
@@ -28,7 +36,7 @@ check() {
   for kind in "$@"; do
     grep -q "^VELDO_$kind(" "$script" || fail "$name.scr holds no VELDO_$kind line"
   done
-  "$PROGRAMS/$name" --png "$WORK/$name.png" --log "$WORK/$name.log" --trace "$script" ||
+  run "$name" --png "$WORK/$name.png" --log "$WORK/$name.log" --trace "$script" ||
     { fail "$name: the replay failed"; return; }
   local difference
   difference=$(python3 "$TESTS/replay/png.py" same "$DATA/$name.png" "$WORK/$name.png" 601 501) ||
@@ -36,7 +44,7 @@ check() {
   grep -q "^$colour rectangle with bounding box" "$WORK/$name.log" ||
     fail "$name: the drawing calls' log names no \"$colour\" rectangle"
   # Two replays of one script give the same picture, byte for byte.
-  if ! "$PROGRAMS/$name" --png "$WORK/$name.again.png" "$script" ||
+  if ! run "$name" --png "$WORK/$name.again.png" "$script" ||
     ! cmp -s "$WORK/$name.png" "$WORK/$name.again.png"; then
     fail "$name: a second replay differs"
   fi

@@ -2,9 +2,9 @@
 // an empty queue, and then straight to the next timer, so a run is as fast as the CPU allows and
 // repeats exactly. The kit's test and replay interface (veldo/headless.h) drives it through the
 // clock controls of headless_backend.h.
+#include "../system.h"
 #include "headless_backend.h"
 
-#include <csignal>
 #include <cstdio>
 #include <vector>
 
@@ -152,11 +152,7 @@ extern "C" void headless_quit_on_signal(int) {
 }
 
 void quit_on_signals(bool on) {
-  struct sigaction action = {};
-  action.sa_handler = on ? headless_quit_on_signal : SIG_DFL;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
+  catch_quit_signals(on ? headless_quit_on_signal : nullptr);
 }
 
 const Backend headless = {
