@@ -169,6 +169,8 @@ intptr_t log_window_proc(platform::Window window, unsigned message, uintptr_t wp
 // PNG pictures (png.cpp). Writes `surface` to an open file as PNG: 0, or the error met (an errno
 // value).
 int kit_write_png(std::FILE* file, cairo_surface_t* surface);
+// The canvas as PNG: the 601 x 501 the graphics window shows, or the whole 601 x 540 canvas.
+int kit_write_canvas_png(std::FILE* file, bool whole);
 // The permissions a new file gets: 0666 less the process's file mode mask.
 unsigned kit_new_file_mode();
 

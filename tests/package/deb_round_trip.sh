@@ -66,9 +66,9 @@ replay() {
   mkdir -p "$tmp/replay" && cd "$tmp/replay" && cp "$source/tests/data/golden/swat.scr" . &&
     /usr/bin/dovuvezuvir-replay --png final.png --log final.log swat.scr &&
     cmp final.log "$source/tests/data/golden/swat.log" &&
-    [ "$(head -c 24 final.png | od -An -tx1 -j16 | tr -d ' \n')" = "000002590000021c" ]
+    [ "$(head -c 24 final.png | od -An -tx1 -j16 | tr -d ' \n')" = "00000259000001f5" ]
 }
-check "dovuvezuvir-replay replays a golden script headless (log, 601 x 540 PNG)" replay
+check "dovuvezuvir-replay replays a golden script headless (log, the window's 601 x 501 PNG)" replay
 
 documents() {
   [ "$(man -w dovuvezuvir)" = /usr/share/man/man6/dovuvezuvir.6 ] &&

@@ -76,15 +76,15 @@ def wait_until(what, condition, limit=WAIT_LIMIT):
 
 
 def png_rgb(png):
-    """The top 601 x 501 of a PNG picture, as RGB bytes."""
-    rgb = subprocess.run(["convert", png, "-crop", f"{WIDTH}x{HEIGHT}+0+0", "+repage", "-depth",
-                          "8", "rgb:-"], check=True, capture_output=True).stdout
-    assert len(rgb) == WIDTH * HEIGHT * 3, len(rgb)
+    """A picture of the window's 601 x 501, as RGB bytes."""
+    rgb = subprocess.run(["convert", png, "-depth", "8", "rgb:-"], check=True,
+                         capture_output=True).stdout
+    assert len(rgb) == WIDTH * HEIGHT * 3, f"{png} is not {WIDTH} x {HEIGHT}"
     return rgb
 
 
 def replay_picture(script, work, tool=None):
-    """The top 601 x 501 of a replay tool's final canvas (dovuvezuvir-replay's by default)."""
+    """A replay tool's final picture, the window's 601 x 501 (dovuvezuvir-replay's by default)."""
     png = os.path.join(work, "replayed.png")
     subprocess.run([tool or ARGS.replay, "--png", png, script], check=True, cwd=work,
                    stdout=subprocess.DEVNULL)
