@@ -754,6 +754,10 @@ int replay(int (*program)()) {
   kit.replay_await_hook = on_await;
   kit_set_log_observer(run.log.file != nullptr ? write_log_line : nullptr);
   headless::set_idle_handler(on_idle);
+  // The recorded program was seeded as the script's first generator line says; seeded so from its
+  // start, the program draws the numbers it drew before that line came too.
+  if (uint64_t seed = 0; kit_script_first_seed(run.script, &seed))
+    kit_random_restore(seed, 0);
 
   program();
 

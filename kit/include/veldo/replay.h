@@ -43,7 +43,9 @@
  *   the processor allows, and the same script gives the same files, byte for byte.
  * - A script holds every event the program received, the input it asked for with
  *   kit_enable_input() included (special keys, their releases, other buttons, motion); the program
- *   asks again as it runs, and those lines play back exactly.
+ *   asks again as it runs, and those lines play back exactly. So do the lines of the random
+ *   generator's state and of the keys held (kit.h): before the program starts, the generator is
+ *   seeded with the script's first seed, so the program draws the numbers the recorded run drew.
  *
  * Returns the exit status: 0 after a replay (with a warning on stderr when no event could be
  * replayed from the file); 1 with a message on stderr, naming the reason, when the script cannot
