@@ -127,7 +127,7 @@ package: package-deps build
 	cd $(BUILD) && cpack -G DEB
 
 # The README's pictures, replayed from their scripts in doc/.
-readme-pictures: test-deps
+readme-pictures: deps
 	@bash tools/readme-pictures.sh $(BUILD)
 
 clean:
