@@ -279,6 +279,9 @@ intptr_t graphics_window_proc(platform::Window window, unsigned message, uintptr
         take_special_key(VELDO_KEY_RELEASE, wparam);
     }
     return 0;
+  case platform::WM_KILLFOCUS:
+    kit_held_keys_let_go();
+    return 0;
   case platform::WM_CHAR:
     // The control character of a shortcut is not an event.
     if (!kit.ctrl_held) {

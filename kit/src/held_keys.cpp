@@ -6,6 +6,8 @@
 
 #include "veldo/kit.h"
 
+#include <iterator>
+
 namespace veldo {
 
 namespace {
@@ -43,7 +45,8 @@ void kit_held_key_down(uintptr_t key_code) {
 void kit_held_key_typed(unsigned character) {
   HeldKeys& held = kit.held_keys;
   const int code = static_cast<int>(character & 0xFF);
-  if (is_character_key(code)) {
+  // A character that no key going down typed (an input method's) holds no key.
+  if (is_character_key(code) && held.typing_code != 0) {
     const int key = character_key(code);
     held.live.set(static_cast<size_t>(key));
     held.typed_by_code[held.typing_code] = static_cast<uint8_t>(key);
@@ -60,6 +63,16 @@ void kit_held_key_up(uintptr_t key_code) {
     held.live.reset(typed);
     typed = 0;
   }
+}
+
+void kit_held_keys_let_go() {
+  const HeldKeys& held = kit.held_keys;
+  for (const SpecialKey& special : SPECIAL_KEYS)
+    if (held.live.test(static_cast<size_t>(special.key)))
+      platform::post_message(kit.graphics_window, platform::WM_KEYUP, special.platform_code, 0);
+  for (unsigned code = 0; code < std::size(held.typed_by_code); ++code)
+    if (held.typed_by_code[code] != 0)
+      platform::post_message(kit.graphics_window, platform::WM_KEYUP, code, 0);
 }
 
 KeySet kit_held_keys_after(KeySet keys, int kind, char key) {

@@ -219,6 +219,10 @@ void kit_held_key_down(uintptr_t key_code);
 void kit_held_key_typed(unsigned character);
 void kit_held_key_up(uintptr_t key_code);
 void kit_held_keys_settle(bool scripted);
+// The window lost the keyboard, so the keys held come up where the kit never sees them: each is
+// let go as its release would let it go (a program that asked for releases gets them), by a
+// key-up queued for it.
+void kit_held_keys_let_go();
 // The keys held after `kind` with `key`, from `keys`: a press holds its key, a release lets go of
 // it, a typed character holds its key; nothing else changes them.
 KeySet kit_held_keys_after(KeySet keys, int kind, char key);

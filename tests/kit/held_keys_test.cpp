@@ -89,6 +89,26 @@ TEST_F(HeldKeysTest, CodesNoKeyHasAreNeverHeld) {
     EXPECT_EQ(kit_key_down(code), 1) << code;
 }
 
+TEST_F(HeldKeysTest, KeysHeldWhenTheKeyboardGoesElsewhereAreLetGo) {
+  for (bool in_log_window : {false, true}) {
+    open_kit();
+    kit_enable_input(VELDO_INPUT_KEYS | VELDO_INPUT_RELEASES);
+    headless::special_key_down(VELDO_KEY_LEFT, in_log_window);
+    headless::key_down('W', 'w', in_log_window);
+    EXPECT_EQ(await_event().kind, VELDO_KEY_PRESS);
+    EXPECT_EQ(await_event(), key('w'));
+    EXPECT_EQ(kit_key_down(VELDO_KEY_LEFT) + kit_key_down('w'), 2);
+    // Their releases happen in another window; the kit lets them go when it loses the keyboard,
+    // and a program that asked for releases gets them.
+    headless::lose_focus(in_log_window);
+    EXPECT_EQ(await_event(), (Event{VELDO_KEY_RELEASE, 0, 0, VELDO_KEY_LEFT}));
+    EXPECT_EQ(kit_key_down(VELDO_KEY_LEFT), 0);
+    click(0, 0);
+    EXPECT_EQ(await_event().kind, VELDO_MOUSE);
+    EXPECT_EQ(answers(), std::vector<int>(131, 0));
+  }
+}
+
 // ---- In scripts -------------------------------------------------------------------------------
 
 TEST_F(HeldKeysTest, TheKeysHeldAreRecordedOnlyWhereTheEventsDoNotSayThem) {

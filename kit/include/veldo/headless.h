@@ -42,6 +42,9 @@ void ctrl_shortcut(char letter, bool in_log_window = false);
 void special_key_down(int key, bool in_log_window = false);
 void special_key_up(int key, bool in_log_window = false);
 void press_special_key(int key, bool in_log_window = false);
+// The graphics window (or the log window) loses the keyboard to another application: the keys held
+// are let go, as the desktop lets them go.
+void lose_focus(bool in_log_window = false);
 // A Run menu entry chosen with the mouse (its command id, 1..8).
 void choose_menu(int id);
 // The graphics window's close box.

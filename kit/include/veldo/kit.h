@@ -262,7 +262,10 @@ int kit_enable_input(int flags);
  * returned: the kit follows every key going down and up in its windows, whatever the program has
  * asked for with kit_enable_input(), so a program that takes only clicks and characters gets the
  * same answers as one that takes every press and release. A key pressed while Ctrl is held is a
- * shortcut, not a key held. Returns 1 or 0; 0 for a code no key has, and before kit_open().
+ * shortcut, not a key held. When the kit's windows lose the keyboard to another window, the keys
+ * held are let go as if released there (a program that asked for releases gets VELDO_KEY_RELEASE
+ * for them), since their releases will never reach the kit. Returns 1 or 0; 0 for a code no key
+ * has, and before kit_open().
  *
  * It holds in replays: a scripted event comes with the keys as they were held at that event in the
  * recorded run. A script's press, release and character lines say most of it; where the keys held
