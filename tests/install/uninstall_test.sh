@@ -26,6 +26,10 @@ make_in_source() {
 build_times() {
   find "$build" -type f ! -name 'install_manifest*' -printf '%T@ %p\n' | sort
 }
+# lists_in_build: the lists of installed files in the build directory (CMake's, or one of ours).
+lists_in_build() {
+  find "$build" -maxdepth 1 \( -name 'install_manifest*' -o -name 'installed-files*' \) | sort
+}
 
 # snapshot DIR: every path under DIR with its kind and, for a file, its checksum.
 snapshot() {
@@ -44,12 +48,14 @@ round_trip() {
   shift 3
   snapshot "$root" >"$tmp/$name.before"
   build_times >"$tmp/$name.build-before"
+  lists_in_build >"$tmp/$name.lists-before"
   make_in_source install "$@" >"$tmp/$name.install.log" 2>&1 ||
     { cat "$tmp/$name.install.log"; fail "$name: make install failed"; }
   build_times | cmp -s - "$tmp/$name.build-before" || fail "$name: make install changed the build"
   [ -s "$installed" ] || fail "$name: make install kept no list of its files in $installed"
-  [ -z "$(find "$build" -maxdepth 1 -name 'install*.txt' -o -maxdepth 1 -name 'installed-files*')" ] ||
-    fail "$name: make install left a list of its files in the build"
+  local new_lists
+  new_lists=$(lists_in_build | comm -13 "$tmp/$name.lists-before" -)
+  [ -z "$new_lists" ] || fail "$name: make install left a list of its files in the build: $new_lists"
   local count
   count=$(wc -l <"$installed")
   ((count >= 20)) || fail "$name: only $count files installed"
