@@ -22,9 +22,12 @@ make_in_source() {
   make --no-print-directory -C "$source" BUILD="$build" WEB_BUILD="$tmp/no-web-build" "$@"
 }
 
-# build_times: every file of the build with its modification time, CMake's install lists aside.
+# build_times: what a build makes, with its modification times: the libraries, programs and
+# configured files at the top of the build and the examples (CMake's install lists aside, and the
+# folders where other tests running meanwhile write, such as Testing/).
 build_times() {
-  find "$build" -type f ! -name 'install_manifest*' -printf '%T@ %p\n' | sort
+  find "$build" "$build/examples" -maxdepth 1 -type f ! -name 'install_manifest*' -printf '%T@ %p\n' |
+    sort
 }
 # lists_in_build: the lists of installed files in the build directory (CMake's, or one of ours).
 lists_in_build() {
