@@ -8,8 +8,6 @@ WIN_BUILD ?= build-win
 WEB_PORT ?= 8000
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
-# The list of what `make install` installed, which `make uninstall` reads.
-INSTALLED ?= $(BUILD)/installed-files.txt
 
 # What building and running the game needs; the tests and the package need more.
 BUILD_PACKAGES = cmake g++ make pkg-config libgtk-3-dev libcairo2-dev libfreetype-dev \
@@ -137,23 +135,27 @@ bench: build-tests
 	@echo "== bench/web_bench.py" && /usr/bin/python3 bench/web_bench.py --pages $(WEB_BUILD) \
 		--native $(BUILD)
 
-# Installed as root into the live system, the dynamic linker's cache must learn of libveldo.so.1,
-# or programs linked against it in /usr/local/lib would not start. The list of the files and
-# directories installed is kept for `make uninstall`.
-install: build
-	@bash tools/install.sh $(BUILD) $(PREFIX) $(INSTALLED)
+# Installs what `make` built in $(BUILD), and the web kit when `make web` has built $(WEB_BUILD);
+# it builds nothing, so `sudo make install` leaves no file of root's in the build. Installed as
+# root into the live system, the dynamic linker's cache must learn of libveldo.so.1, or programs
+# linked against it in /usr/local/lib would not start. The list of the files and directories
+# installed is kept in $(PREFIX)/share/veldo/installed-files.txt for `make uninstall`.
+install:
+	@bash tools/install.sh $(BUILD) $(WEB_BUILD) $(PREFIX)
 	@if [ "$$(id -u)" -eq 0 ] && [ -z "$$DESTDIR" ]; then ldconfig; fi
 
-# Removes exactly what the last `make install` from this build directory installed.
+# Removes exactly what the last `make install` into $(PREFIX) installed.
 uninstall:
-	@bash tools/uninstall.sh $(INSTALLED)
+	@bash tools/uninstall.sh $(PREFIX)
 
-# A Debian package of the kit and the game: $(BUILD)/veldo_VERSION_ARCH.deb.
-package: package-deps build
+# The Debian packages: the kit and the game, $(BUILD)/veldo_VERSION_ARCH.deb, and the web kit that
+# makes a program a page, $(BUILD)/veldo-web_VERSION_all.deb (from the web build).
+package: package-deps build web
+	$(CONFIGURE) -DVELDO_WEB_BUILD=$(abspath $(WEB_BUILD))
 	cd $(BUILD) && cpack -G DEB
 
 # The README's pictures, replayed from their scripts in doc/.
-readme-pictures: test-deps
+readme-pictures: deps
 	@bash tools/readme-pictures.sh $(BUILD)
 
 clean:

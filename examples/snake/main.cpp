@@ -159,8 +159,6 @@ int play() {
     int x, y;
     char key;
     int kind = kit_await_event(&x, &y, &key);
-    if (kind == VELDO_QUIT)
-      break;
     if (kind == VELDO_KEY_PRESS && key == VELDO_KEY_F2)
       kit_save_png("snake.png");
     else if (kind == VELDO_KEY_PRESS && key == VELDO_KEY_ENTER && game.over)
@@ -169,7 +167,9 @@ int play() {
       steer(game, key);
     else if (kind == VELDO_PERIODIC && !game.waiting && !game.over)
       step(game);
-    draw(game);
+    draw(game); // on the quit too: a replay's log ends with the final frame's drawing calls
+    if (kind == VELDO_QUIT)
+      break;
   }
   kit_close();
   return 0;

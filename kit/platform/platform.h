@@ -16,6 +16,7 @@ enum : unsigned {
   WM_CREATE = 1,
   WM_DESTROY = 2,
   WM_SIZE = 5,
+  WM_KILLFOCUS = 8, // the window lost the keyboard: the keys held are let go elsewhere
   WM_PAINT = 15,
   WM_CLOSE = 16, // the close box; the default handling destroys the window
   WM_QUIT = 18,

@@ -14,7 +14,6 @@
 #include "veldo/kit.h"
 #include "veldo/replay.h"
 
-#include <cairo.h>
 #include <getopt.h>
 
 #include <cerrno>
@@ -56,6 +55,7 @@ struct Options {
   long long max_events = DEFAULT_MAX_EVENTS;
   bool max_events_given = false;
   bool trace = false;
+  bool whole_canvas = false;
   bool help = false;
   bool version = false;
 };
@@ -165,22 +165,26 @@ std::string program_name(int argc, char** argv) {
 
 std::string usage_line(const std::string& name) {
   return "usage: " + name +
-         " [--png FILE] [--log FILE [--trace]] [--frames DIR [--every N]] [--max-events N] SCRIPT";
+         " [--png FILE] [--log FILE [--trace]] [--frames DIR [--every N]] [--whole-canvas]"
+         " [--max-events N] SCRIPT";
 }
 
 void print_help(const std::string& name) {
-  std::printf("%s\n"
-              "Replays SCRIPT, a recorded script, through the program without a display.\n"
-              "  --png FILE        save the final canvas as a PNG picture\n"
-              "  --log FILE        write every line the log window receives\n"
-              "  --trace           with --log: the drawing calls of every frame, not only the "
-              "final one\n"
-              "  --frames DIR      save the canvas after every event as DIR/frame-000001.png, ...\n"
-              "  --every N         with --frames: after every N-th event only\n"
-              "  --max-events N    stop after N of the script's events (default %lld)\n"
-              "  --help            print this help and exit\n"
-              "  --version         print the version and exit\n",
-              usage_line(name).c_str(), DEFAULT_MAX_EVENTS);
+  std::printf(
+      "%s\n"
+      "Replays SCRIPT, a recorded script, through the program without a display.\n"
+      "  --png FILE        save the final picture, the 601 x 501 the window shows, as PNG\n"
+      "  --log FILE        write every line the log window receives; the drawing calls\n"
+      "                    after the script's end (the final frame, drawn on the quit)\n"
+      "  --trace           with --log: the drawing calls of every frame, not only the "
+      "final one\n"
+      "  --frames DIR      save the picture after every event as DIR/frame-000001.png, ...\n"
+      "  --every N         with --frames: after every N-th event only\n"
+      "  --whole-canvas    with --png or --frames: the whole 601 x 540 canvas\n"
+      "  --max-events N    stop after N of the script's events (default %lld)\n"
+      "  --help            print this help and exit\n"
+      "  --version         print the version and exit\n",
+      usage_line(name).c_str(), DEFAULT_MAX_EVENTS);
 }
 
 // A positive decimal count up to `limit`, digits only.
@@ -206,6 +210,7 @@ enum OptionId {
   OPTION_FRAMES,
   OPTION_EVERY,
   OPTION_MAX_EVENTS,
+  OPTION_WHOLE_CANVAS,
   OPTION_VERSION
 };
 
@@ -216,6 +221,7 @@ const struct option LONG_OPTIONS[] = {
     {"frames", required_argument, nullptr, OPTION_FRAMES},
     {"every", required_argument, nullptr, OPTION_EVERY},
     {"max-events", required_argument, nullptr, OPTION_MAX_EVENTS},
+    {"whole-canvas", no_argument, nullptr, OPTION_WHOLE_CANVAS},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, OPTION_VERSION},
     {nullptr, 0, nullptr, 0},
@@ -286,6 +292,9 @@ bool parse_arguments(int argc, char** argv, Options* options, std::string* why) 
     case OPTION_TRACE:
       options->trace = true;
       break;
+    case OPTION_WHOLE_CANVAS:
+      options->whole_canvas = true;
+      break;
     case 'h':
       options->help = true;
       return true;
@@ -297,7 +306,8 @@ bool parse_arguments(int argc, char** argv, Options* options, std::string* why) 
       return false;
     default:
       // An option this tool does not have, or a value given to one that takes none.
-      if (optopt == OPTION_TRACE || optopt == 'h' || optopt == OPTION_VERSION)
+      if (optopt == OPTION_TRACE || optopt == OPTION_WHOLE_CANVAS || optopt == 'h' ||
+          optopt == OPTION_VERSION)
         *why = option_name(optopt) + " takes no value";
       else if (optopt != 0)
         *why = std::string("unknown option -") + static_cast<char>(optopt);
@@ -319,6 +329,10 @@ bool parse_arguments(int argc, char** argv, Options* options, std::string* why) 
   }
   if (options->trace && options->log == nullptr) {
     *why = "--trace goes with --log";
+    return false;
+  }
+  if (options->whole_canvas && options->png == nullptr && options->frames == nullptr) {
+    *why = "--whole-canvas goes with --png or --frames";
     return false;
   }
   if (options->script == nullptr) {
@@ -462,9 +476,10 @@ bool finish_output(Output& output, bool complete) {
   return true;
 }
 
-// Writes the canvas into an open output as PNG.
-void write_canvas(Output& output, cairo_surface_t* canvas) {
-  if (int error = kit_write_png(output.file, canvas); error != 0 && output.error == 0)
+// Writes the picture into an open output as PNG: what the window shows, or the whole canvas.
+void write_canvas(Output& output) {
+  if (int error = kit_write_canvas_png(output.file, run.options.whole_canvas);
+      error != 0 && output.error == 0)
     output.error = error;
 }
 
@@ -563,12 +578,11 @@ void save_due_frame() {
   frame.given = std::string(run.options.frames) + "/" + name;
   frame.place.where = run.frames_where + "/" + name;
   frame.slot = 2;
-  cairo_surface_t* canvas = platform::canvas_surface();
-  if (canvas == nullptr || !open_output(frame)) {
+  if (platform::canvas_surface() == nullptr || !open_output(frame)) {
     run.frame_failed = true;
     return;
   }
-  write_canvas(frame, canvas);
+  write_canvas(frame);
   run.frame_failed = !finish_output(frame, true);
 }
 
@@ -625,12 +639,11 @@ void on_idle() {
 }
 
 bool save_final_png() {
-  cairo_surface_t* canvas = platform::canvas_surface();
-  if (canvas == nullptr) {
+  if (platform::canvas_surface() == nullptr) {
     finish_output(run.png, false);
     return fail("cannot write the picture " + run.png.given + ": the program never opened the kit");
   }
-  write_canvas(run.png, canvas);
+  write_canvas(run.png);
   return finish_output(run.png, true);
 }
 
@@ -677,6 +690,10 @@ int replay(int (*program)()) {
   kit.replay_await_hook = on_await;
   kit_set_log_observer(run.log.file != nullptr ? write_log_line : nullptr);
   headless::set_idle_handler(on_idle);
+  // The recorded program was seeded as the script's first generator line says; seeded so from its
+  // start, the program draws the numbers it drew before that line came too.
+  if (uint64_t seed = 0; kit_script_first_seed(run.script, &seed))
+    kit_random_restore(seed, 0);
 
   program();
 

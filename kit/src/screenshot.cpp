@@ -18,22 +18,6 @@ namespace veldo {
 
 namespace {
 
-// The visible part of the canvas written to an open file as PNG; 0, or the error met.
-int write_visible_canvas(std::FILE* file) {
-  cairo_surface_t* canvas = platform::canvas_surface();
-  cairo_surface_t* visible =
-      cairo_image_surface_create(CAIRO_FORMAT_RGB24, CLIENT_WIDTH, CLIENT_HEIGHT);
-  cairo_t* cr = cairo_create(visible);
-  cairo_surface_flush(canvas);
-  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-  cairo_set_source_surface(cr, canvas, 0, 0);
-  cairo_paint(cr);
-  cairo_destroy(cr);
-  const int error = kit_write_png(file, visible);
-  cairo_surface_destroy(visible);
-  return error;
-}
-
 // Writes the picture beside `path` under a temporary name and renames it into place; 0, or the
 // error that stopped it, with nothing left behind.
 int save_visible_canvas(const std::string& path) {
@@ -46,7 +30,7 @@ int save_visible_canvas(const std::string& path) {
       platform::create_temporary_beside(path, platform::new_file_mode(), &temporary, &error);
   if (file == nullptr)
     return error;
-  error = write_visible_canvas(file);
+  error = kit_write_canvas_png(file, false);
   if (std::fclose(file) != 0 && error == 0)
     error = errno;
   if (error == 0)

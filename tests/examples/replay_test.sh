@@ -4,8 +4,9 @@
 # the picture it ended on then, tests/data/examples/NAME.png, pixel for pixel over the 601 x 501
 # the window shows. The scripts hold the input the games ask for (arrow keys, their releases, the
 # mouse's motion), so this also shows that a script holds it and a replay reproduces it. The
-# drawing calls' log names the games' own colours. VELDO_RUNNER, when set, is a program that runs
-# the games (the Windows build's runs NAME.exe under Wine).
+# drawing calls' log names the games' own colours, and ends with the frame drawn on the quit.
+# VELDO_RUNNER, when set, is a program that runs the games (the Windows build's runs NAME.exe
+# under Wine).
 #   replay_test.sh <build>/examples <tests>
 set -uo pipefail
 PROGRAMS=$(realpath "${1:?usage: replay_test.sh <build>/examples <tests>}")
@@ -43,6 +44,14 @@ check() {
     fail "$name: the replay does not end on $name.png: $difference"
   grep -q "^$colour rectangle with bounding box" "$WORK/$name.log" ||
     fail "$name: the drawing calls' log names no \"$colour\" rectangle"
+  # Without --trace the log holds the end of the script, then the final frame drawn on the quit,
+  # the same calls as the last frame of the trace.
+  "$PROGRAMS/$name" --log "$WORK/$name.final.log" "$script" || fail "$name: the replay failed"
+  local final_frame
+  final_frame=$(sed -n '2,$p' "$WORK/$name.final.log")
+  [ -n "$final_frame" ] && [ "$(head -n1 "$WORK/$name.final.log")" = "EOF encountered in script file $script" ] &&
+    [ "$(tail -n "$(wc -l <<<"$final_frame")" "$WORK/$name.log")" = "$final_frame" ] ||
+    fail "$name: the log does not end with the final frame's drawing calls"
   # Two replays of one script give the same picture, byte for byte.
   if ! run "$name" --png "$WORK/$name.again.png" "$script" ||
     ! cmp -s "$WORK/$name.png" "$WORK/$name.again.png"; then

@@ -22,6 +22,7 @@ if ! "$compiler" -std=c++20 -g -O1 -fno-omit-frame-pointer \
     -I "$source_dir/kit/include" -I "$source_dir/kit/src" \
     "$source_dir/tests/fuzz/script_reader_fuzz.cpp" "$source_dir/kit/src/script.cpp" \
     "$source_dir/kit/platform/posix/system.cpp" \
+    "$source_dir/kit/src/random.cpp" "$source_dir/kit/src/held_keys.cpp" \
     -o "$binary" 2>"$work_dir/build.log"; then
   cat "$work_dir/build.log"
   exit 1

@@ -99,15 +99,15 @@ def wait_until(what, condition, limit=WAIT_LIMIT):
 
 
 def png_rgb(png):
-    """The top 601 x 501 of a PNG picture, as RGB bytes."""
-    rgb = subprocess.run(["convert", png, "-crop", f"{WIDTH}x{HEIGHT}+0+0", "+repage", "-depth",
-                          "8", "rgb:-"], check=True, capture_output=True).stdout
-    assert len(rgb) == WIDTH * HEIGHT * 3, len(rgb)
+    """A picture of the window's 601 x 501, as RGB bytes."""
+    rgb = subprocess.run(["convert", png, "-depth", "8", "rgb:-"], check=True,
+                         capture_output=True).stdout
+    assert len(rgb) == WIDTH * HEIGHT * 3, f"{png} is not {WIDTH} x {HEIGHT}"
     return rgb
 
 
 def replay_picture(script, work, tool=None):
-    """The top 601 x 501 of a replay tool's final canvas (dovuvezuvir-replay's by default)."""
+    """A replay tool's final picture, the window's 601 x 501 (dovuvezuvir-replay's by default)."""
     png = os.path.join(work, "replayed.png")
     subprocess.run([tool or ARGS.replay, "--png", png, script], check=True, cwd=work,
                    stdout=subprocess.DEVNULL)
@@ -116,6 +116,27 @@ def replay_picture(script, work, tool=None):
 
 def differing_pixels(a, b):
     return sum(1 for i in range(0, len(a), 3) if a[i:i + 3] != b[i:i + 3])
+
+
+def start_chromium(profile, downloads=None):
+    """Debian's Chromium, headless, through its WebDriver, with a profile of its own."""
+    options = webdriver.ChromeOptions()
+    options.binary_location = "/usr/bin/chromium"
+    for argument in ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic",
+                     "--no-first-run", "--disable-background-networking",
+                     "--disable-component-update", "--disable-sync",
+                     "--window-size=1000,1200", f"--user-data-dir={profile}"]:
+        options.add_argument(argument)
+    if downloads:
+        options.add_experimental_option("prefs", {
+            "download.default_directory": downloads, "download.prompt_for_download": False})
+    options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+    driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+    if downloads:
+        driver.execute_cdp_cmd("Browser.setDownloadBehavior",
+                               {"behavior": "allow", "downloadPath": downloads})
+    driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": PROBE})
+    return driver
 
 
 class Browser(unittest.TestCase):
@@ -130,20 +151,7 @@ class Browser(unittest.TestCase):
         cls.base = f"http://127.0.0.1:{cls.server.server_address[1]}"
         cls.profile = tempfile.mkdtemp(prefix="veldo-chromium-")
         cls.downloads = tempfile.mkdtemp(prefix="veldo-downloads-")
-        options = webdriver.ChromeOptions()
-        options.binary_location = "/usr/bin/chromium"
-        for argument in ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic",
-                         "--no-first-run", "--disable-background-networking",
-                         "--disable-component-update", "--disable-sync",
-                         "--window-size=1000,1200", f"--user-data-dir={cls.profile}"]:
-            options.add_argument(argument)
-        options.add_experimental_option("prefs", {
-            "download.default_directory": cls.downloads, "download.prompt_for_download": False})
-        options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
-        cls.driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
-        cls.driver.execute_cdp_cmd("Browser.setDownloadBehavior",
-                                   {"behavior": "allow", "downloadPath": cls.downloads})
-        cls.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": PROBE})
+        cls.driver = start_chromium(cls.profile, cls.downloads)
 
     @classmethod
     def tearDownClass(cls):
