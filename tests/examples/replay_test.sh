@@ -46,7 +46,7 @@ check() {
     fail "$name: the drawing calls' log names no \"$colour\" rectangle"
   # Without --trace the log holds the end of the script, then the final frame drawn on the quit,
   # the same calls as the last frame of the trace.
-  "$PROGRAMS/$name" --log "$WORK/$name.final.log" "$script" || fail "$name: the replay failed"
+  run "$name" --log "$WORK/$name.final.log" "$script" || fail "$name: the replay failed"
   local final_frame
   final_frame=$(sed -n '2,$p' "$WORK/$name.final.log")
   [ -n "$final_frame" ] && [ "$(head -n1 "$WORK/$name.final.log")" = "EOF encountered in script file $script" ] &&
