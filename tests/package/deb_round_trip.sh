@@ -130,6 +130,8 @@ nothing_left() {
       left=1
     fi
   done
+  # The shell remembers where it found the programs that ran above; forget that before asking.
+  hash -r
   ((left == 0)) && ! command -v dovuvezuvir && ! command -v veldo-web-build &&
     ! "$tmp/consumer/headless_check"
 }
