@@ -111,7 +111,8 @@ windows-package: windows
 # zip (CTest in $(BUILD), label wine).
 windows-tests: build-tests
 	@bash tools/install-packages.sh $(WIN_PACKAGES) $(WIN_TEST_PACKAGES) $(WIN_PACKAGE_PACKAGES)
-	VELDO_WEB_JOBS=$(JOBS) bash tools/windows/build-windows.sh $(WIN_BUILD) -DVELDO_BUILD_TESTS=ON
+	VELDO_WEB_JOBS=$(JOBS) bash tools/windows/build-windows.sh $(WIN_BUILD) -DVELDO_BUILD_TESTS=ON \
+		-DVELDO_BUILD_BENCH=ON
 	ctest --test-dir $(WIN_BUILD) --output-on-failure
 	bash tools/windows/package-windows.sh $(WIN_BUILD)
 	$(CONFIGURE) -DVELDO_BUILD_TESTS=ON -DVELDO_BUILD_BENCH=ON \
@@ -139,7 +140,8 @@ test: test-deps
 	ctest --test-dir $(BUILD) -L web --output-on-failure
 	$(MAKE) windows-tests
 
-# Every benchmark binary, then the real-window ones under Xvfb, then the game's page in Chromium.
+# Every benchmark binary, then the real-window ones under Xvfb, then the game's page in Chromium,
+# then, once `make windows-tests` has made the Windows build, the Windows programs under Wine.
 bench: build-tests
 	@bash tools/install-packages.sh $(WEB_TEST_PACKAGES)
 	@for b in $(BUILD)/bench/*; do [ -x "$$b" ] && [ -f "$$b" ] && echo "== $$b" && "$$b"; done; true
@@ -147,6 +149,12 @@ bench: build-tests
 	$(MAKE) web
 	@echo "== bench/web_bench.py" && /usr/bin/python3 bench/web_bench.py --pages $(WEB_BUILD) \
 		--native $(BUILD)
+	@if [ -f $(WIN_BUILD)/wine-run ]; then \
+		VELDO_WEB_JOBS=$(JOBS) bash tools/windows/build-windows.sh $(WIN_BUILD) \
+			-DVELDO_BUILD_BENCH=ON && \
+		bash tools/windows/package-windows.sh $(WIN_BUILD) >/dev/null && \
+		echo "== bench/windows_bench.sh" && bash bench/windows_bench.sh $(BUILD) $(WIN_BUILD); \
+	fi
 
 # Installed as root into the live system, the dynamic linker's cache must learn of libveldo.so.1,
 # or programs linked against it in /usr/local/lib would not start. The list of the files and
