@@ -96,8 +96,17 @@ Function StartGame
 FunctionEnd
 
 Section "Uninstall"
-  Delete "${SHORTCUT}"
+  ; A program still running keeps its file: the uninstaller says so and stops, keeping itself and
+  ; its entry in the list of apps, so that it can be run again once the program has ended.
+  ClearErrors
   !insertmacro UNINSTALL_FILES
+  ${If} ${Errors}
+    MessageBox MB_OK|MB_ICONEXCLAMATION \
+      "${NAME} is in use, so some of its files stay. Close it, then uninstall it again." /SD IDOK
+    SetErrorLevel 2
+    Abort
+  ${EndIf}
+  Delete "${SHORTCUT}"
   Delete "$INSTDIR\uninstall.exe"
   ; Folders go only once empty: what the user put there (a recording in the working folder, a file
   ; beside the programs) stays.

@@ -39,7 +39,8 @@ zip_file=$build/$name-windows-x64.zip
 setup_file=$build/$name-windows-x64-setup.exe
 work=$build/package
 stage=$work/$name
-rm -rf "$work"
+# Those of an earlier version go: a build folder holds one version's downloads.
+rm -rf "$work" "$build"/dovuvezuvir-*-windows-x64.zip "$build"/dovuvezuvir-*-windows-x64-setup.exe
 mkdir -p "$stage"
 
 # Text files get Windows's line ends, so that every editor there shows them as lines.
