@@ -28,14 +28,16 @@ WEB_TEST_PACKAGES = chromium chromium-driver python3-selenium imagemagick
 WIN_PACKAGES = g++-mingw-w64-x86-64-posix cmake make pkg-config fonts-liberation2 librsvg2-bin \
 	icoutils
 WIN_TEST_PACKAGES = wine wine64 googletest xvfb xauth openbox xdotool x11-utils imagemagick python3
+# What a Windows user downloads: the portable zip, and the installer made with NSIS.
+WIN_PACKAGE_PACKAGES = zip nsis
 # The benchmarks compare the kit with Pango and with SDL2's software renderer.
 BENCH_PACKAGES = libpango1.0-dev libsdl2-dev libsdl2-ttf-dev
 
 CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 .PHONY: all run test deps test-deps package-deps build build-tests build-asan unit-tests \
-	asan-tests window-tests web serve web-tests windows windows-tests bench install uninstall \
-	package readme-pictures clean
+	asan-tests window-tests web serve web-tests windows windows-package windows-tests bench \
+	install uninstall package readme-pictures clean
 
 all: build
 
@@ -95,12 +97,22 @@ windows:
 	@bash tools/install-packages.sh $(WIN_PACKAGES)
 	VELDO_WEB_JOBS=$(JOBS) bash tools/windows/build-windows.sh $(WIN_BUILD)
 
+# What a Windows user downloads, made from $(WIN_BUILD): dovuvezuvir-VERSION-windows-x64.zip (the
+# programs, the fonts, the README, the licences, and the kit for building programs of one's own)
+# and dovuvezuvir-VERSION-windows-x64-setup.exe, the game's installer.
+windows-package: windows
+	@bash tools/install-packages.sh $(WIN_PACKAGE_PACKAGES)
+	bash tools/windows/package-windows.sh $(WIN_BUILD)
+
 # The Windows build's tests under Wine: its unit tests and replays (CTest in $(WIN_BUILD)), then
-# its real windows on Xvfb against the Linux programs (CTest in $(BUILD), label wine).
+# its real windows on Xvfb against the Linux programs, its installer, and a program built from its
+# zip (CTest in $(BUILD), label wine).
 windows-tests: build-tests
-	@bash tools/install-packages.sh $(WIN_PACKAGES) $(WIN_TEST_PACKAGES)
-	VELDO_WEB_JOBS=$(JOBS) bash tools/windows/build-windows.sh $(WIN_BUILD) -DVELDO_BUILD_TESTS=ON
+	@bash tools/install-packages.sh $(WIN_PACKAGES) $(WIN_TEST_PACKAGES) $(WIN_PACKAGE_PACKAGES)
+	VELDO_WEB_JOBS=$(JOBS) bash tools/windows/build-windows.sh $(WIN_BUILD) -DVELDO_BUILD_TESTS=ON \
+		-DVELDO_BUILD_BENCH=ON
 	ctest --test-dir $(WIN_BUILD) --output-on-failure
+	bash tools/windows/package-windows.sh $(WIN_BUILD)
 	$(CONFIGURE) -DVELDO_BUILD_TESTS=ON -DVELDO_BUILD_BENCH=ON \
 		-DVELDO_WINDOWS_BUILD=$(abspath $(WIN_BUILD))
 	ctest --test-dir $(BUILD) -L wine --output-on-failure --repeat until-pass:2
@@ -126,7 +138,8 @@ test: test-deps
 	ctest --test-dir $(BUILD) -L web --output-on-failure
 	$(MAKE) windows-tests
 
-# Every benchmark binary, then the real-window ones under Xvfb, then the game's page in Chromium.
+# Every benchmark binary, then the real-window ones under Xvfb, then the game's page in Chromium,
+# then, once `make windows-tests` has made the Windows build, the Windows programs under Wine.
 bench: build-tests
 	@bash tools/install-packages.sh $(WEB_TEST_PACKAGES)
 	@for b in $(BUILD)/bench/*; do [ -x "$$b" ] && [ -f "$$b" ] && echo "== $$b" && "$$b"; done; true
@@ -134,6 +147,12 @@ bench: build-tests
 	$(MAKE) web
 	@echo "== bench/web_bench.py" && /usr/bin/python3 bench/web_bench.py --pages $(WEB_BUILD) \
 		--native $(BUILD)
+	@if [ -f $(WIN_BUILD)/wine-run ]; then \
+		VELDO_WEB_JOBS=$(JOBS) bash tools/windows/build-windows.sh $(WIN_BUILD) \
+			-DVELDO_BUILD_BENCH=ON && \
+		bash tools/windows/package-windows.sh $(WIN_BUILD) >/dev/null && \
+		echo "== bench/windows_bench.sh" && bash bench/windows_bench.sh $(BUILD) $(WIN_BUILD); \
+	fi
 
 # Installs what `make` built in $(BUILD), and the web kit when `make web` has built $(WEB_BUILD);
 # it builds nothing, so `sudo make install` leaves no file of root's in the build. Installed as

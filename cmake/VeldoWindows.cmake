@@ -134,6 +134,20 @@ foreach(dir ${EXAMPLE_DIRS})
   endif()
 endforeach()
 
+# ---- Benchmarks ----------------------------------------------------------------------------------
+# The one benchmark that measures the platform rather than the shared code: the ticks a program
+# receives and the CPU it uses in real windows (bench/windows_bench.sh runs it under Wine).
+option(VELDO_BUILD_BENCH "Build the Windows benchmark bench/ticks.cpp" OFF)
+if(VELDO_BUILD_BENCH)
+  add_executable(bench_ticks bench/ticks.cpp)
+  target_link_libraries(bench_ticks PRIVATE veldo)
+  set_target_properties(bench_ticks PROPERTIES OUTPUT_NAME ticks
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+  foreach(font ${VELDO_TEXT_FONT_NAME} ${VELDO_FIXED_FONT_NAME})
+    configure_file(${CMAKE_BINARY_DIR}/fonts/${font} ${CMAKE_BINARY_DIR}/bench/fonts/${font} COPYONLY)
+  endforeach()
+endif()
+
 # ---- Tests ---------------------------------------------------------------------------------------
 # Every test program runs under Wine, in a prefix of the build's own made by the first of them.
 set(VELDO_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine)

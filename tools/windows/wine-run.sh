@@ -25,6 +25,14 @@ if [ ! -f "$prefix/.veldo-ready" ]; then
       exit 1
     }
     wineserver --wait
+    # The user's folders (Documents, Desktop, ...) are the prefix's own, as on Windows, instead of
+    # Wine's links to this machine's home folder: what a program writes there stays in the prefix.
+    for folder in "$prefix"/drive_c/users/*/*; do
+      if [ -L "$folder" ]; then
+        rm "$folder"
+        mkdir "$folder"
+      fi
+    done
     touch "$prefix/.veldo-ready"
   fi
   exec 8>&-
