@@ -12,15 +12,15 @@ INSTALLED ?= $(BUILD)/installed-files.txt
 
 # What building and running the game needs; the tests and the package need more.
 BUILD_PACKAGES = cmake g++ make pkg-config libgtk-3-dev libcairo2-dev libfreetype-dev \
-	libharfbuzz-dev fonts-liberation2 fonts-dejavu-core librsvg2-common
+	libharfbuzz-dev libstb-dev fonts-liberation2 fonts-dejavu-core librsvg2-common
 # The tests build the benchmarks too (so that they compile on every machine the same way), and
 # bench/frame compares the kit with SDL2.
-TEST_PACKAGES = libgtest-dev xvfb xauth openbox xdotool x11-utils imagemagick python3 clang \
+TEST_PACKAGES = libgtest-dev zlib1g-dev xvfb xauth openbox xdotool x11-utils imagemagick python3 clang \
 	libclang-rt-14-dev desktop-file-utils groff man-db libgdk-pixbuf2.0-bin $(BENCH_PACKAGES)
 PACKAGE_PACKAGES = dpkg-dev file
 # The web pages: Emscripten (tools/web/build-deps.sh adds what building the WebAssembly libraries
 # needs); the browser test drives Debian's Chromium through its WebDriver with Python's Selenium.
-WEB_PACKAGES = emscripten cmake make pkg-config fonts-liberation2
+WEB_PACKAGES = emscripten cmake make pkg-config libstb-dev fonts-liberation2
 WEB_TEST_PACKAGES = chromium chromium-driver python3-selenium imagemagick
 # The benchmarks compare the kit with Pango and with SDL2's software renderer.
 BENCH_PACKAGES = libpango1.0-dev libsdl2-dev libsdl2-ttf-dev

@@ -53,6 +53,7 @@ file(GLOB VELDO_SOURCES CONFIGURE_DEPENDS
 add_library(veldo STATIC ${VELDO_SOURCES})
 target_include_directories(veldo PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/kit/include)
 target_link_libraries(veldo PUBLIC veldo_raster)
+target_include_directories(veldo SYSTEM PRIVATE ${VELDO_STB_INCLUDE_DIR})
 target_compile_definitions(veldo PRIVATE
   VELDO_TEXT_FONT_FILE="${VELDO_WEB_TEXT_FONT}" VELDO_FIXED_FONT_FILE="${VELDO_WEB_FIXED_FONT}")
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 typedef struct _cairo_surface cairo_surface_t;
 
@@ -187,6 +188,12 @@ void draw_menu_bar(Window window);
 // Sets or clears the check mark of the entry with command id `id` (MF_CHECKED or MF_UNCHECKED).
 // Returns the previous state, or -1 when no entry has that id.
 int check_menu_item(Menu menu, int id, unsigned check);
+
+// ---- Files -------------------------------------------------------------------------------------
+
+// The folder of the running program's executable, without a trailing separator; "" where the
+// system cannot tell (a web page, whose files are all in its working directory).
+std::string program_directory();
 
 // ---- Surfaces ----------------------------------------------------------------------------------
 
