@@ -54,7 +54,7 @@ private:
 
 // Draws the part `part` of the picture (its pixels, right and bottom exclusive; it must lie inside
 // the picture) with its top-left pixel at target pixel `at`, each picture pixel a `scale` x `scale`
-// block of target pixels (scale >= 1, no smoothing), put over the target by the rule above. What
+// block of target pixels (1 <= scale <= 64, no smoothing), put over the target by the rule above. What
 // falls outside the target is left out, and costs nothing. The target must be a Cairo image
 // surface in CAIRO_FORMAT_RGB24 or CAIRO_FORMAT_ARGB32 (others are left alone); its pixels come
 // out opaque.
