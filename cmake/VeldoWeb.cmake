@@ -54,6 +54,7 @@ add_library(veldo STATIC ${VELDO_SOURCES})
 target_include_directories(veldo PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/kit/include)
 target_link_libraries(veldo PUBLIC veldo_raster)
 target_include_directories(veldo SYSTEM PRIVATE ${VELDO_STB_INCLUDE_DIR})
+set_source_files_properties(kit/src/image_decode.cpp PROPERTIES COMPILE_OPTIONS -fwrapv)
 target_compile_definitions(veldo PRIVATE
   VELDO_TEXT_FONT_FILE="${VELDO_WEB_TEXT_FONT}" VELDO_FIXED_FONT_FILE="${VELDO_WEB_FIXED_FONT}")
 
@@ -90,6 +91,19 @@ function(veldo_web_page target folder)
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/${folder})
 endfunction()
 
+# The picture files beside a program's source, packed into its page at the top of the page's
+# file system, its working directory: kit_load_image("critter.png") finds them there as the
+# desktop program finds them beside itself.
+function(veldo_web_files target folder)
+  file(GLOB pictures CONFIGURE_DEPENDS ${folder}/*.png ${folder}/*.jpg ${folder}/*.gif
+    ${folder}/*.bmp)
+  foreach(picture ${pictures})
+    get_filename_component(picture_name ${picture} NAME)
+    target_link_options(${target} PRIVATE "SHELL:--preload-file ${picture}@/${picture_name}")
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${picture})
+  endforeach()
+endfunction()
+
 # ---- The game ------------------------------------------------------------------------------------
 file(GLOB GAME_SOURCES CONFIGURE_DEPENDS game/*.cpp)
 list(FILTER GAME_SOURCES EXCLUDE REGEX ".*/(main|replay_main)\\.cpp$")
@@ -109,6 +123,7 @@ foreach(dir ${EXAMPLE_DIRS})
     add_executable(example_${name} ${dir}/main.cpp)
     target_link_libraries(example_${name} PRIVATE veldo)
     veldo_web_page(example_${name} examples/${name})
+    veldo_web_files(example_${name} ${dir})
     list(APPEND VELDO_WEB_PAGES "examples/${name}/")
   endif()
 endforeach()

@@ -204,7 +204,7 @@ void draw_picture(cairo_surface_t* target, const Picture& picture, const PixelBo
   const size_t scaled_size = static_cast<size_t>(target_width + 2 * MAX_SCALE);
   if (scale > 1 && scaled_row.size() < scaled_size)
     scaled_row.resize(scaled_size);
-  uint32_t* const scaled = scaled_row.data() + MAX_SCALE;
+  uint32_t* const scaled = scale > 1 ? scaled_row.data() + MAX_SCALE : nullptr;
 
   // The target pixels the part covers.
   const int64_t left = std::max<int64_t>(column_origin + first_column * scale, 0);

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -49,13 +50,22 @@ bool within_budget(size_t more) {
   return true;
 }
 
+// Every byte the decoder is given starts as zero. It reads some of its tables before a damaged
+// file has written them (a JPEG scan may use a Huffman table the file never defines), and this
+// way it reads zeros, the same on every run and every build, and never what a freed block held.
 void* budget_take(void* old_pointer, size_t size) {
   const size_t old_size = old_pointer != nullptr ? block_size(old_pointer) : 0;
   if (size > old_size && !within_budget(size - old_size))
     return nullptr;
-  void* old_block =
-      old_pointer != nullptr ? static_cast<unsigned char*>(old_pointer) - BLOCK_HEADER : nullptr;
-  auto* block = static_cast<unsigned char*>(std::realloc(old_block, size + BLOCK_HEADER));
+  unsigned char* block;
+  if (old_pointer == nullptr) {
+    block = static_cast<unsigned char*>(std::calloc(1, size + BLOCK_HEADER));
+  } else {
+    block = static_cast<unsigned char*>(
+        std::realloc(static_cast<unsigned char*>(old_pointer) - BLOCK_HEADER, size + BLOCK_HEADER));
+    if (block != nullptr && size > old_size)
+      std::memset(block + BLOCK_HEADER + old_size, 0, size - old_size);
+  }
   if (block == nullptr) {
     budget.exhausted = true;
     return nullptr;
@@ -73,10 +83,18 @@ void budget_free(void* pointer) {
   std::free(static_cast<unsigned char*>(pointer) - BLOCK_HEADER);
 }
 
+// A damaged PNG may have the decoder copy no bytes from or to nowhere (a first data chunk of
+// length 0), which the C library does not allow even for no bytes; the copies it makes go through
+// this instead. <cstring> is in already, so the C library's own declaration is left as it is.
+void* copy_bytes(void* to, const void* from, size_t count) {
+  return count == 0 ? to : std::memcpy(to, from, count);
+}
+
 } // namespace
 
 } // namespace veldo
 
+#define memcpy(to, from, count) veldo::copy_bytes(to, from, count)
 #define STBI_MALLOC(size) veldo::budget_take(nullptr, size)
 #define STBI_REALLOC(pointer, size) veldo::budget_take(pointer, size)
 #define STBI_FREE(pointer) veldo::budget_free(pointer)
@@ -99,6 +117,7 @@ void budget_free(void* pointer) {
 #if defined(__GNUC__)
 #pragma GCC diagnostic pop
 #endif
+#undef memcpy
 
 namespace veldo {
 
@@ -168,8 +187,164 @@ void note_failure(DecodedImage& image, const Reader& reader) {
     image.fault = ImageFault::TRUNCATED;
   } else {
     image.fault = ImageFault::DAMAGED;
+    // The decoder's own words, which may quote bytes of the file: only what prints is kept.
     const char* reason = stbi_failure_reason();
-    image.detail = reason != nullptr ? reason : "";
+    for (const char* c = reason != nullptr ? reason : ""; *c != '\0'; ++c)
+      image.detail += *c >= ' ' && *c <= '~' ? *c : '?';
+  }
+}
+
+// ---- A flaw of the JPEG reader, kept out -------------------------------------------------------
+//
+// stb_image 2.27 (Debian 12's) does not check that a JPEG Huffman table declares at most the 256
+// codes its arrays hold, and writes past them when one declares more: a hostile file could
+// overwrite the decoder's memory (fixed in stb_image 2.28, which adds exactly that check). So a
+// JPEG is read through once before the decoder sees it, and refused when the decoder could meet
+// such a table. The decoder reads a table at every DHT marker it reaches: before the first scan it
+// goes from marker to marker by their lengths, as followed here step for step; from the first
+// scan on, where the entropy-coded data can lead it anywhere, every FF C4 in the file is checked,
+// which in a sound file can only stand at a marker.
+
+// The file's bytes by position, read ahead from the source as far as asked; zeros past its end,
+// as the decoder reads them.
+class Lookahead {
+public:
+  explicit Lookahead(const ImageSource& source) : source_(source) {}
+  unsigned at(uint64_t position) {
+    while (!ended_ && position >= start_ + bytes_.size()) {
+      if (bytes_.size() > (1 << 20) && position - start_ > (1 << 19)) {
+        // Bytes far behind the position asked for are never asked for again.
+        const size_t drop = static_cast<size_t>(position - start_ - (1 << 18));
+        bytes_.erase(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(drop));
+        start_ += drop;
+      }
+      const size_t had = bytes_.size();
+      bytes_.resize(had + CHUNK);
+      const size_t got =
+          source_.read(source_.user, reinterpret_cast<char*>(bytes_.data() + had), CHUNK);
+      bytes_.resize(had + got);
+      ended_ = got == 0;
+    }
+    return position < start_ + bytes_.size() ? bytes_[static_cast<size_t>(position - start_)] : 0;
+  }
+  bool past_end(uint64_t position) {
+    at(position);
+    return ended_ && position >= start_ + bytes_.size();
+  }
+
+private:
+  static constexpr size_t CHUNK = 64 << 10;
+  const ImageSource& source_;
+  std::vector<uint8_t> bytes_;
+  uint64_t start_ = 0;
+  bool ended_ = false;
+};
+
+enum class TablesCheck { FIT, TOO_MANY_CODES, DECODER_STOPS };
+
+// The DHT segment whose length starts at `at`, read as the decoder reads it.
+TablesCheck check_huffman_segment(Lookahead& file, uint64_t& at) {
+  long left = static_cast<long>(file.at(at) << 8 | file.at(at + 1)) - 2;
+  at += 2;
+  while (left > 0) {
+    const unsigned table = file.at(at++);
+    if ((table >> 4) > 1 || (table & 15) > 3)
+      return TablesCheck::DECODER_STOPS;
+    unsigned codes = 0;
+    for (int length = 0; length < 16; ++length)
+      codes += file.at(at++);
+    if (codes > 256)
+      return TablesCheck::TOO_MANY_CODES;
+    at += codes;
+    left -= 17 + static_cast<long>(codes);
+  }
+  return left == 0 ? TablesCheck::FIT : TablesCheck::DECODER_STOPS;
+}
+
+bool jpeg_tables_fit(const ImageSource& source) {
+  Lookahead file(source);
+  uint64_t at = 0;
+  auto get16 = [&] {
+    const unsigned high = file.at(at++);
+    return high << 8 | file.at(at++);
+  };
+  constexpr unsigned NO_MARKER = 0xFF;
+  auto marker = [&] {
+    unsigned x = file.at(at++);
+    if (x != 0xFF)
+      return NO_MARKER;
+    while (x == 0xFF) // fill bytes; past the end the decoder reads zeros
+      x = file.at(at++);
+    return x;
+  };
+  auto is_frame = [](unsigned m) { return m == 0xC0 || m == 0xC1 || m == 0xC2; };
+  // One segment between markers as the decoder's marker step takes it: false when the decoder
+  // stops there (or meets an oversized table, noted in `refused`).
+  bool refused = false;
+  auto segment = [&](unsigned m) {
+    if (m == 0xDD)
+      return get16() == 4 && (at += 2, true);
+    if (m == 0xDB) {
+      long left = static_cast<long>(get16()) - 2;
+      while (left > 0) {
+        const unsigned table = file.at(at++);
+        if ((table >> 4) > 1 || (table & 15) > 3)
+          return false;
+        const long size = (table >> 4) != 0 ? 128 : 64;
+        at += static_cast<uint64_t>(size);
+        left -= size + 1;
+      }
+      return left == 0;
+    }
+    if (m == 0xC4) {
+      const TablesCheck check = check_huffman_segment(file, at);
+      refused = check == TablesCheck::TOO_MANY_CODES;
+      return check == TablesCheck::FIT;
+    }
+    if ((m >= 0xE0 && m <= 0xEF) || m == 0xFE) {
+      const unsigned length = get16();
+      if (length < 2)
+        return false;
+      at += length - 2;
+      return true;
+    }
+    return false;
+  };
+
+  if (marker() != 0xD8)
+    return true;
+  unsigned m = marker();
+  while (!is_frame(m)) {
+    if (!segment(m))
+      return !refused;
+    m = marker();
+    while (m == NO_MARKER) {
+      if (file.past_end(at))
+        return true;
+      m = marker();
+    }
+  }
+  const unsigned frame_length = get16();
+  if (frame_length < 11)
+    return true;
+  at += frame_length - 2; // the frame header, read by its length
+  for (m = marker(); m != 0xD9 && m != 0xDA; m = marker()) {
+    if (m == 0xDC)
+      at += 4;
+    else if (!segment(m))
+      return !refused;
+  }
+  if (m == 0xD9)
+    return true;
+  // From the first scan on: every FF C4 there is.
+  for (;; ++at) {
+    if (file.past_end(at))
+      return true;
+    if (file.at(at) == 0xFF && file.at(at + 1) == 0xC4) {
+      uint64_t table_at = at + 2;
+      if (check_huffman_segment(file, table_at) == TablesCheck::TOO_MANY_CODES)
+        return false;
+    }
   }
 }
 
@@ -209,6 +384,18 @@ DecodedImage decode_image(const ImageSource& source, int64_t room) {
   }
   image.format = format;
 
+  if (std::strcmp(format, "JPEG") == 0) {
+    if (!source.rewind(source.user)) {
+      image.fault = ImageFault::UNREADABLE;
+      return image;
+    }
+    if (!jpeg_tables_fit(source)) {
+      image.fault = ImageFault::DAMAGED;
+      image.detail = "a Huffman table of more than 256 codes";
+      return image;
+    }
+  }
+
   // The header alone, before any memory for pixels is taken.
   Reader header_reader{&source};
   int width = 0, height = 0;
@@ -223,12 +410,27 @@ DecodedImage decode_image(const ImageSource& source, int64_t room) {
       image.fault = ImageFault::TOO_LARGE;
     return image;
   }
-  image.width = width;
-  image.height = height;
-  if (width > IMAGE_MAX_SIDE || height > IMAGE_MAX_SIDE) {
-    image.fault = ImageFault::TOO_LARGE;
+  // A BMP stored from its top row down gives its height as a negative number.
+  const int64_t wide = std::abs(int64_t{width});
+  const int64_t high = std::abs(int64_t{height});
+  if (wide == 0 || high == 0) {
+    image.fault = ImageFault::DAMAGED;
+    image.detail = "its header gives it no pixels";
     return image;
   }
+  if (wide > IMAGE_MAX_SIDE || high > IMAGE_MAX_SIDE) {
+    image.fault = ImageFault::TOO_LARGE;
+    // A size past what an int holds is only said to be too large.
+    if (wide <= INT32_MAX && high <= INT32_MAX) {
+      image.width = static_cast<int>(wide);
+      image.height = static_cast<int>(high);
+    }
+    return image;
+  }
+  width = static_cast<int>(wide);
+  height = static_cast<int>(high);
+  image.width = width;
+  image.height = height;
   const int64_t pixel_count = int64_t{width} * height;
   if (pixel_count * IMAGE_BYTES_PER_PIXEL > room) {
     image.fault = ImageFault::NO_ROOM;

@@ -36,7 +36,7 @@ TEST(ImageDecode, EveryFileGivesThePixelsItWasMadeOf) {
   for (const fs::directory_entry& entry : fs::directory_iterator(IMAGES)) {
     const fs::path path = entry.path();
     const std::string extension = path.extension().string();
-    if (extension == ".rgba" || extension == ".py")
+    if (entry.is_directory() || extension == ".rgba" || extension == ".py")
       continue;
     SCOPED_TRACE(path.filename().string());
     const DecodedImage image = decode(read_file(path.string()));
@@ -152,6 +152,69 @@ TEST(ImageDecode, DamageAndStrangersAreNamed) {
        {std::string(), std::string("P6\n1 1\n255\n\1\2\3"), std::string("GIF8"),
         std::string(1000, '\0'), std::string("%PDF-1.4")})
     EXPECT_EQ(decode(stranger).fault, ImageFault::NOT_AN_IMAGE) << stranger;
+}
+
+// A BMP may be stored from its top row down, with its height given as a negative number.
+TEST(ImageDecode, ABmpStoredTopDownGivesTheSamePixels) {
+  std::string bmp = read_file((IMAGES / "colour-24.bmp").string());
+  auto number = [&bmp](size_t at) {
+    return static_cast<uint32_t>(static_cast<unsigned char>(bmp[at]) |
+                                 static_cast<unsigned char>(bmp[at + 1]) << 8 |
+                                 static_cast<unsigned char>(bmp[at + 2]) << 16 |
+                                 static_cast<unsigned char>(bmp[at + 3]) << 24);
+  };
+  const uint32_t offset = number(10), width = number(18), height = number(22);
+  const size_t row = (width * 3 + 3) / 4 * 4;
+  std::string top_down = bmp.substr(0, offset);
+  for (uint32_t y = height; y-- > 0;)
+    top_down += bmp.substr(offset + y * row, row);
+  const uint32_t negative = ~height + 1;
+  for (int i = 0; i < 4; ++i)
+    top_down[22 + i] = static_cast<char>((negative >> (8 * i)) & 0xFF);
+  const DecodedImage plain = decode(bmp), flipped = decode(top_down);
+  ASSERT_EQ(flipped.fault, ImageFault::NONE) << flipped.detail;
+  EXPECT_EQ(flipped.height, static_cast<int>(height));
+  EXPECT_EQ(flipped.pixels, plain.pixels);
+}
+
+// stb_image 2.27 writes past its tables for a JPEG Huffman table of more than 256 codes; such a
+// file is refused before the decoder sees it, wherever the table stands.
+TEST(ImageDecode, AJpegHuffmanTableOfMoreThan256CodesIsRefused) {
+  const std::string photo = read_file((IMAGES / "photo-420.jpg").string());
+  const size_t table = photo.find("\xFF\xC4");
+  ASSERT_NE(table, std::string::npos);
+  std::string before_scan = photo;
+  // The first table's sixteen counts follow the marker, its length and its class and number.
+  for (size_t i = table + 5; i < table + 21; ++i)
+    before_scan[i] = static_cast<char>(0x20);
+  DecodedImage image = decode(before_scan);
+  EXPECT_EQ(image.fault, ImageFault::DAMAGED);
+  EXPECT_EQ(image.detail, "a Huffman table of more than 256 codes");
+
+  // Past the first scan: a table between scans, as a progressive JPEG has them.
+  std::string after_scan = photo;
+  const size_t end = after_scan.rfind("\xFF\xD9");
+  ASSERT_NE(end, std::string::npos);
+  after_scan.insert(end, std::string("\xFF\xC4\x00\x20\x00", 5) + std::string(16, '\x20'));
+  image = decode(after_scan);
+  EXPECT_EQ(image.fault, ImageFault::DAMAGED);
+  EXPECT_EQ(image.detail, "a Huffman table of more than 256 codes");
+}
+
+// Files the fuzzer made, each once a fault of the decoder: all are refused or decoded without
+// touching memory they should not (the sanitizer build runs this), the same way every time.
+TEST(ImageDecode, DamagedFilesAreReadSafelyAndAlike) {
+  int files = 0;
+  for (const fs::directory_entry& entry : fs::directory_iterator(IMAGES / "damaged")) {
+    const std::string bytes = read_file(entry.path().string());
+    const DecodedImage first = decode(bytes), again = decode(bytes);
+    EXPECT_EQ(first.fault, again.fault) << entry.path();
+    EXPECT_EQ(first.pixels, again.pixels) << entry.path();
+    for (char c : first.detail)
+      EXPECT_TRUE(c >= ' ' && c <= '~') << entry.path() << ": " << first.detail;
+    ++files;
+  }
+  EXPECT_GE(files, 2);
 }
 
 } // namespace
