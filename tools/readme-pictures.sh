@@ -30,6 +30,7 @@ for script in doc/*.scr; do
 done
 for name in "${examples[@]}"; do
   "$build/examples/$name" --png "$tmp/$name.png" "tests/data/examples/$name.scr"
-  convert "$tmp/$name.png" -crop 601x501+0+0 +repage -strip "tests/data/examples/$name.png"
+  # PNG24: the tests read the picture as 8-bit RGB, however few its colours.
+  convert "$tmp/$name.png" -crop 601x501+0+0 +repage -strip "PNG24:tests/data/examples/$name.png"
   echo "tests/data/examples/$name.png"
 done
