@@ -132,6 +132,16 @@ add_executable(bench_play bench/play.cpp)
 target_link_libraries(bench_play PRIVATE dovuvezuvir_game)
 veldo_web_page(bench_play bench/play)
 
+# ---- The picture decoder alone, for node ----------------------------------------------------------
+# The same program as the desktop's tests build, run under node by tests/web/image_decode_identity.sh
+# to show that the decoder gives the same pixels here: tests/image_decode_check.js, beside the pages.
+add_executable(image_decode_check tests/web/image_decode_check.cpp kit/src/image_decode.cpp)
+target_include_directories(image_decode_check SYSTEM PRIVATE ${VELDO_STB_INCLUDE_DIR})
+target_link_options(image_decode_check PRIVATE -sNODERAWFS=1 -sENVIRONMENT=node
+  -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1)
+set_target_properties(image_decode_check PROPERTIES SUFFIX ".js"
+  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+
 # ---- The index of the pages ----------------------------------------------------------------------
 set(VELDO_WEB_LINKS "")
 foreach(page ${VELDO_WEB_PAGES})
