@@ -6,7 +6,10 @@
 // stb_image trusts a file's header for the size of what it allocates and inflates a compressed
 // stream as far as it goes, so every allocation it makes is counted here against a budget set
 // from the picture's size: a file that claims one size and unpacks to far more is refused as
-// damaged once it passes the budget, never given the memory.
+// damaged once it passes the budget, never given the memory. What fuzzing found wrong in it on
+// hostile files is kept out here too, each where it is done: a JPEG table too large for its
+// arrays, tables read before a file defines them, a copy of no bytes from nowhere (and, in
+// CMakeLists.txt, signed arithmetic that overflows).
 #include "image_decode.h"
 
 #include <algorithm>
@@ -225,6 +228,8 @@ public:
       bytes_.resize(had + got);
       ended_ = got == 0;
     }
+    // Nothing asks for a byte more than a segment's length (64 kB) behind the farthest byte asked
+    // for, and the bytes dropped are 256 kB behind it.
     return position < start_ + bytes_.size() ? bytes_[static_cast<size_t>(position - start_)] : 0;
   }
   bool past_end(uint64_t position) {
