@@ -10,19 +10,22 @@
 //          cairo_paint(); per scaled part a translation and scale, the sheet as source with the
 //          nearest filter, and the part's rectangle filled.
 //   sdl2   SDL2's software blitter on an XRGB8888 surface of the canvas's size: the pictures as
-//          ARGB8888 surfaces with per-pixel alpha (SDL_BLENDMODE_BLEND, as SDL_image gives them),
-//          SDL_BlitSurface() per sprite and SDL_BlitScaled() per part.
+//          ARGB8888 surfaces with per-pixel alpha (SDL_BLENDMODE_BLEND, as SDL_image gives them)
+//          and run-length encoding (SDL_SetSurfaceRLE(), as SDL's manual advises for surfaces
+//          blitted often), SDL_BlitSurface() per sprite and SDL_BlitScaled() per part.
 //   copy   what copying the sprites' pixels costs: each sprite's 32 rows copied into the canvas
 //          with memcpy, nothing blended, the floor any way of drawing them stands on.
 //
-// A frame is 1,000 sprites of 32 x 32 (a body with a soft edge and a soft shadow, on a
-// transparent background: 48% of its pixels transparent, 36% opaque, 16% between) at places
-// spread over the canvas, some across its edges; or 1,000 parts of 16 x 16 from an 8-frame sheet
-// drawn at scale 2; or, the worst case for the kit, 1,000 sprites all of whose pixels are between
-// transparent and opaque. After the timings every side draws each frame once on the same
-// background and the benchmark counts the canvas pixels that differ from the kit's and by how
-// much: the kit rounds its rule exactly, Cairo works on premultiplied pixels (a pixel between
-// loses precision when the file is read), and SDL2 divides by 256 for 255.
+// A frame is 1,000 pictures at places spread over the canvas, some across its edges: sprites of
+// 32 x 32 (a beetle with antialiased edges on a transparent background), the same with a soft
+// drop shadow (far more pixels between transparent and opaque), sprites all of whose pixels are
+// between (the most blending there can be), or parts of 16 x 16 of an 8-frame sprite sheet drawn
+// at scale 2. The benchmark prints how much of each picture is transparent, opaque and between.
+// The goal is set for the sprites and the scaled parts. After the timings every side draws each
+// frame once on the same background and the benchmark counts the canvas pixels that differ from
+// the kit's and by how much: the kit rounds its rule exactly, Cairo works on premultiplied pixels
+// (a pixel between loses precision when the file is read), SDL2 divides by 256 for 255, and its
+// scaled blit picks some source pixels of its own near a part's edges.
 //
 //   pictures [frames]   (default 1000 timed frames of each side, after 100 of warm-up)
 #include <veldo/headless.h>
@@ -284,6 +287,10 @@ SDL_Surface* sdl_picture(const Picture& p) {
                 p.pixels.data() + static_cast<size_t>(y) * p.width,
                 static_cast<size_t>(p.width) * 4);
   SDL_SetSurfaceBlendMode(surface, SDL_BLENDMODE_BLEND);
+  // What SDL's manual advises for a surface blitted again and again: run-length encoded, its
+  // transparent stretches are skipped and its opaque ones copied (it made SDL2's sprites 15% faster
+  // here).
+  SDL_SetSurfaceRLE(surface, 1);
   return surface;
 }
 

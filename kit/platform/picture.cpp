@@ -211,13 +211,26 @@ void draw_picture(cairo_surface_t* target, const Picture& picture, const PixelBo
   const int64_t right = std::min(column_origin + end_column * scale, target_width);
   const int64_t top = std::max<int64_t>(at.y + (first_row - part.top) * scale, 0);
   const int64_t bottom = std::min(at.y + (end_row - part.top) * scale, target_height);
-  // Their rows are asked of the memory all at once, before any is needed, so that it fetches them
-  // side by side rather than one after the other: the canvas is larger than a processor's nearest
-  // caches, and a blend must read what it draws over. (It halved the time of bench/pictures's
-  // sprites on the machine it was measured on.)
-  for (int64_t y = top; y < bottom; ++y)
-    for (int64_t x = left; x < right + 15; x += 16)
-      __builtin_prefetch(data + y * stride + std::min(x, right - 1) * 4, 1);
+  // The target pixels of each row's runs are asked of the memory all at once, before any is
+  // needed, so that it fetches them side by side rather than one after the other: the canvas is
+  // larger than a processor's nearest caches, and a blend must read what it draws over.
+  // (bench/pictures's sprites took about 40% less time with it, on the machine it was measured
+  // on.)
+  for (int64_t row = first_row; row < end_row; ++row) {
+    const auto* runs = picture.runs_.data() + picture.row_runs_[static_cast<size_t>(row)];
+    const auto* runs_end = picture.runs_.data() + picture.row_runs_[static_cast<size_t>(row) + 1];
+    if (runs == runs_end)
+      continue;
+    const int64_t from =
+        std::max<int64_t>(column_origin + std::max<int64_t>(runs->start, first_column) * scale, 0);
+    const int64_t to = std::min(
+        column_origin + std::min<int64_t>(runs_end[-1].end, end_column) * scale, target_width);
+    const int64_t block_top = at.y + (row - part.top) * scale;
+    for (int64_t y = std::max<int64_t>(block_top, 0);
+         from < to && y < std::min(block_top + scale, target_height); ++y)
+      for (int64_t x = from; x < to + 15; x += 16)
+        __builtin_prefetch(data + y * stride + std::min(x, to - 1) * 4, 1);
+  }
 
   for (int64_t row = first_row; row < end_row; ++row) {
     const uint32_t* source = picture.pixels_.data() + row * picture.width_;
