@@ -396,8 +396,8 @@ int kit_clear(void);
  * opened or read ("Permission denied"), "not a PNG, JPEG, BMP or GIF file", "too large (W x H
  * pixels; at most 8192 x 8192)", "too large (W x H pixels would take the images held past 256 MB;
  * kit_free_image() frees some)", "truncated PNG file" (also for the other formats: the file ends
- * inside the picture), "damaged PNG file (<what was wrong>)", "not enough memory" or "no file
- * name" (a NULL or empty path). Loading never ends the program. May be called before kit_open();
+ * inside the picture), "damaged PNG file (<what was wrong>)", "not enough memory", "too many
+ * images loaded in this run (16777216)" or "no file name" (a NULL or empty path). Loading never ends the program. May be called before kit_open();
  * loading logs nothing else. */
 int kit_load_image(const char* path);
 
@@ -425,7 +425,8 @@ int kit_free_image(int image);
 /* Draws the whole image with its top-left pixel at canvas point (x, y). Logs
  * "image <file name> at (x,y)", naming the image by its file's name without its folders. An image
  * number that names no loaded image draws nothing, with the message "Illegal image <image>;
- * drawing nothing." Returns 1, or 0 when nothing could be drawn for that reason. */
+ * drawing nothing." Returns 1, or 0 when nothing could be drawn for that reason (or before
+ * kit_open()). */
 int kit_draw_image(int image, int x, int y);
 
 /* Draws the w x h part of the image whose top-left pixel is (sx, sy) in the image (image pixels,
@@ -438,7 +439,8 @@ int kit_draw_image(int image, int x, int y);
  * negative size) is cut to it, and what remains is drawn where it would have been drawn ("Part
  * (-4,0) 16 x 16 not inside image sheet.png (64 x 32), drawing (0,0) 12 x 16", or "..., drawing
  * nothing" when nothing remains). Logs "part (sx,sy) w x h of image <file name> at (x,y), scale s"
- * with the part, its place and the scale as drawn. Returns 1 (0 for an illegal image). */
+ * with the part, its place and the scale as drawn. Returns 1 (0 for an illegal image, or before
+ * kit_open()). */
 int kit_draw_image_part(int image, int sx, int sy, int w, int h, int x, int y, int scale);
 
 /* ---- Measuring text: the pixels kit_text() will use, without drawing or logging ------------ */
