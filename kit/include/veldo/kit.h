@@ -397,8 +397,8 @@ int kit_clear(void);
  * pixels; at most 8192 x 8192)", "too large (W x H pixels would take the images held past 256 MB;
  * kit_free_image() frees some)", "truncated PNG file" (also for the other formats: the file ends
  * inside the picture), "damaged PNG file (<what was wrong>)", "not enough memory", "too many
- * images loaded in this run (16777216)" or "no file name" (a NULL or empty path). Loading never ends the program. May be called before kit_open();
- * loading logs nothing else. */
+ * images loaded in this run (16777216)" or "no file name" (a NULL or empty path). Loading never
+ * ends the program. May be called before kit_open(); loading logs nothing else. */
 int kit_load_image(const char* path);
 
 /* The image's width and height in pixels; 0 for a number that names no loaded image. */
