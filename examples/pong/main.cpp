@@ -28,7 +28,6 @@ struct Match {
   int player_y = 0, computer_y = 0; // the paddles' centres
   int player_score = 0, computer_score = 0;
   int serves = 0;
-  bool up_held = false, down_held = false;
   bool waiting = true; // for the first serve
 };
 
@@ -59,11 +58,12 @@ void bounce_off_paddle(Ball& ball, int paddle_x, int paddle_y) {
   }
 }
 
-// One tick of play: the paddles move, then the ball, which bounces or scores.
+// One tick of play: the paddles move, your own while you hold an arrow key, then the ball, which
+// bounces or scores.
 void step(Match& match) {
-  if (match.up_held)
+  if (kit_key_down(VELDO_KEY_UP))
     match.player_y = clamp_paddle(match.player_y + PADDLE_SPEED);
-  if (match.down_held)
+  if (kit_key_down(VELDO_KEY_DOWN))
     match.player_y = clamp_paddle(match.player_y - PADDLE_SPEED);
   // The computer follows the ball, but no faster than 5 pixels a tick, so it can be beaten.
   match.computer_y =
@@ -128,7 +128,9 @@ int play() {
   kit_define_colour(AMBER, 255, 191, 64, "amber");
   kit_define_colour(MINT, 112, 224, 176, "mint");
   kit_define_colour(GREY_BLUE, 96, 112, 144, "grey blue");
-  // Beyond clicks and characters: the special keys, their releases, and the mouse's motion.
+  // Beyond clicks and characters: the special keys and the mouse's motion. (Which keys are held
+  // the kit tells anyway; the releases are asked for because the matches recorded by an earlier
+  // pong, which kept its own count of the keys held, hold them.)
   kit_enable_input(VELDO_INPUT_KEYS | VELDO_INPUT_RELEASES | VELDO_INPUT_MOTION);
   kit_set_tick_period(20); // 50 ticks a second
   kit_set_animation(VELDO_RUN);
@@ -139,20 +141,13 @@ int play() {
     int x, y;
     char key;
     int kind = kit_await_event(&x, &y, &key);
-    if (kind == VELDO_QUIT)
-      break;
-    if (kind == VELDO_KEY_PRESS || kind == VELDO_KEY_RELEASE) {
-      bool pressed = kind == VELDO_KEY_PRESS;
-      if (key == VELDO_KEY_UP)
-        match.up_held = pressed;
-      else if (key == VELDO_KEY_DOWN)
-        match.down_held = pressed;
-      else if (key == VELDO_KEY_F2 && pressed)
+    if (kind == VELDO_KEY_PRESS) {
+      if (key == VELDO_KEY_F2)
         kit_save_png("pong.png");
-      else if (key == VELDO_KEY_ENTER && pressed && match_over(match)) {
+      else if (key == VELDO_KEY_ENTER && match_over(match)) {
         match = Match();
         serve(match, 1);
-      } else if (key == VELDO_KEY_ENTER && pressed)
+      } else if (key == VELDO_KEY_ENTER)
         match.waiting = false;
     } else if (kind == VELDO_MOUSE) {
       match.waiting = false;
@@ -161,7 +156,9 @@ int play() {
     } else if (kind == VELDO_PERIODIC && !match.waiting && !match_over(match)) {
       step(match);
     }
-    draw(match);
+    draw(match); // on the quit too: a replay's log ends with the final frame's drawing calls
+    if (kind == VELDO_QUIT)
+      break;
   }
   kit_close();
   return 0;

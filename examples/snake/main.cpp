@@ -165,8 +165,6 @@ int play() {
     int x, y;
     char key;
     int kind = kit_await_event(&x, &y, &key);
-    if (kind == VELDO_QUIT)
-      break;
     if (kind == VELDO_KEY_PRESS && key == VELDO_KEY_F2)
       kit_save_png("snake.png");
     else if (kind == VELDO_KEY_PRESS && key == VELDO_KEY_ENTER && game.over)
@@ -175,7 +173,11 @@ int play() {
       steer(game, key);
     else if (kind == VELDO_PERIODIC && !game.waiting && !game.over)
       step(game);
-    draw(game, apple_picture);
+    draw(
+        game,
+        apple_picture); // on the quit too: a replay's log ends with the final frame's drawing calls
+    if (kind == VELDO_QUIT)
+      break;
   }
   kit_close();
   return 0;

@@ -81,8 +81,6 @@ int play() {
     int x, y;
     char key;
     const int kind = kit_await_event(&x, &y, &key);
-    if (kind == VELDO_QUIT)
-      break;
     if (kind == VELDO_KEY_PRESS && key == VELDO_KEY_F2)
       kit_save_png("meadow.png");
     else if (kind == VELDO_MOUSE && y < 226) {
@@ -91,7 +89,9 @@ int play() {
     } else if (kind == VELDO_PERIODIC)
       walk(bug);
     if (sheet != 0)
-      draw(sheet, bug);
+      draw(sheet, bug); // on the quit too: a replay's log ends with the final frame's drawing calls
+    if (kind == VELDO_QUIT)
+      break;
   }
   if (sheet != 0)
     kit_free_image(sheet);

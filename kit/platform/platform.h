@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 typedef struct _cairo_surface cairo_surface_t;
 
@@ -17,6 +16,7 @@ enum : unsigned {
   WM_CREATE = 1,
   WM_DESTROY = 2,
   WM_SIZE = 5,
+  WM_KILLFOCUS = 8, // the window lost the keyboard: the keys held are let go elsewhere
   WM_PAINT = 15,
   WM_CLOSE = 16, // the close box; the default handling destroys the window
   WM_QUIT = 18,
@@ -97,8 +97,9 @@ struct WindowDesc {
 
 // ---- Backend choice and start-up ---------------------------------------------------------------
 
-// Chooses the backend by name ("gtk", "headless"; "web" in a browser build, which has no "gtk")
-// before start_up(). Returns false for an unknown name or one this build does not have.
+// Chooses the backend by name ("gtk", "headless"; "web" in a browser build and "win32" in a Windows
+// build, which have no "gtk") before start_up(). Returns false for an unknown name or one this
+// build does not have.
 bool select_backend(const char* name);
 const char* backend_name();
 
@@ -188,12 +189,6 @@ void draw_menu_bar(Window window);
 // Sets or clears the check mark of the entry with command id `id` (MF_CHECKED or MF_UNCHECKED).
 // Returns the previous state, or -1 when no entry has that id.
 int check_menu_item(Menu menu, int id, unsigned check);
-
-// ---- Files -------------------------------------------------------------------------------------
-
-// The folder of the running program's executable, without a trailing separator; "" where the
-// system cannot tell (a web page, whose files are all in its working directory).
-std::string program_directory();
 
 // ---- Surfaces ----------------------------------------------------------------------------------
 

@@ -1,6 +1,7 @@
 // Pictures: loading a picture file into the image table (where to find it, the limits, the reason
 // a file is refused), drawing an image or a part of it with the corrections and log lines of every
 // drawing call, and the image's size and release.
+#include "../platform/system.h"
 #include "draw.h"
 #include "image_decode.h"
 #include "kit_internal.h"
@@ -12,10 +13,8 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <new>
 #include <string>
-#include <system_error>
 #include <vector>
 
 namespace veldo {
@@ -28,51 +27,45 @@ constexpr int64_t IMAGES_MEMORY_LIMIT = int64_t{256} << 20;
 constexpr size_t IMAGE_NUMBER_LIMIT = size_t{1} << 24;
 constexpr int MAX_SCALE = 64;
 
-namespace fs = std::filesystem;
-
 // ---- Finding the file --------------------------------------------------------------------------
 
 // Where a relative path may be: the working directory, then the script's folder (in a replay, the
 // replayed script's: the recording found its pictures where it wrote the script), then the
-// program's own folder. Each folder once, in that order.
-std::vector<fs::path> places_for(const char* path) {
-  const fs::path given(path);
-  std::vector<fs::path> places{given};
-  if (given.is_absolute())
-    return places;
-  std::vector<fs::path> folders;
-  const fs::path script_folder = fs::path(kit.script_path).parent_path();
-  if (!script_folder.empty())
-    folders.push_back(script_folder);
-  const std::string program_folder = platform::program_directory();
-  if (!program_folder.empty())
-    folders.emplace_back(program_folder);
-  std::error_code error;
-  const fs::path here = fs::current_path(error);
-  std::vector<fs::path> seen{here};
-  for (const fs::path& folder : folders) {
-    const fs::path absolute = fs::weakly_canonical(fs::absolute(folder, error), error);
+// program's own folder. Each folder once, in that order, with its real path for the message.
+struct Place {
+  std::string path;
+  std::string folder;
+};
+
+std::vector<Place> places_for(const std::string& path) {
+  std::vector<std::string> candidates{path};
+  if (!platform::is_absolute_path(path)) {
+    const size_t separator = platform::last_separator(kit.script_path);
+    if (separator != std::string::npos)
+      candidates.push_back(kit.script_path.substr(0, separator + 1) + path);
+    candidates.push_back(platform::beside_program(path));
+  }
+  std::vector<Place> places;
+  for (const std::string& candidate : candidates) {
+    std::string where;
+    if (platform::resolve_path(candidate, &where) != 0)
+      where = candidate;
+    const size_t separator = platform::last_separator(where);
+    Place place{candidate, separator == std::string::npos ? "." : where.substr(0, separator)};
     bool again = false;
-    for (const fs::path& other : seen)
-      again = again || absolute == other;
-    if (!again) {
-      seen.push_back(absolute);
-      places.push_back(folder / given);
-    }
+    for (const Place& other : places)
+      again = again || other.folder == place.folder;
+    if (!again)
+      places.push_back(place);
   }
   return places;
 }
 
 // The folders a missing file was looked for in, for its message.
-std::string folders_of(const std::vector<fs::path>& places) {
+std::string folders_of(const std::vector<Place>& places) {
   std::string list;
-  std::error_code error;
-  for (const fs::path& place : places) {
-    fs::path folder = fs::absolute(place, error).parent_path();
-    if (!list.empty())
-      list += ", ";
-    list += folder.string();
-  }
+  for (const Place& place : places)
+    list += (list.empty() ? "" : ", ") + place.folder;
   return list;
 }
 
@@ -185,19 +178,13 @@ extern "C" int kit_load_image(const char* path) {
     return refuse(path, "too many images loaded in this run (" +
                             std::to_string(IMAGE_NUMBER_LIMIT) + ")");
 
-  const std::vector<fs::path> places = places_for(path);
-  const fs::path* found = nullptr;
-  std::error_code error;
-  for (const fs::path& place : places) {
-    const fs::file_status status = fs::status(place, error);
-    if (error && error != std::errc::no_such_file_or_directory &&
-        error != std::errc::not_a_directory)
-      return refuse(path, error.message());
-    if (fs::exists(status)) {
-      if (fs::is_directory(status))
-        return refuse(path, "it is a directory");
-      if (!fs::is_regular_file(status))
-        return refuse(path, "not a regular file");
+  const std::vector<Place> places = places_for(path);
+  const Place* found = nullptr;
+  for (const Place& place : places) {
+    platform::FileFacts facts;
+    if (int error = platform::file_facts(place.path, &facts); error != 0)
+      return refuse(path, std::strerror(error));
+    if (facts.exists) {
       found = &place;
       break;
     }
@@ -205,9 +192,14 @@ extern "C" int kit_load_image(const char* path) {
   if (found == nullptr)
     return refuse(path, "no such file (looked in " + folders_of(places) + ")");
 
-  std::FILE* file = std::fopen(found->string().c_str(), "rb");
+  // Only a regular file is opened, and never by an open that could wait (a named pipe).
+  int error = 0;
+  std::FILE* file =
+      platform::open_regular_file(found->path, platform::FileUse::Read, nullptr, &error);
   if (file == nullptr)
-    return refuse(path, std::strerror(errno));
+    return refuse(path, error == EISDIR                         ? "it is a directory"
+                        : error == platform::NOT_A_REGULAR_FILE ? "not a regular file"
+                                                                : std::strerror(error));
   ImageSource source;
   source.user = file;
   source.read = read_file;
@@ -225,7 +217,8 @@ extern "C" int kit_load_image(const char* path) {
   std::unique_ptr<LoadedImage> loaded(new (std::nothrow) LoadedImage);
   if (loaded == nullptr)
     return refuse(path, "not enough memory");
-  loaded->name = fs::path(path).filename().string();
+  const size_t separator = platform::last_separator(path);
+  loaded->name = separator == std::string::npos ? path : std::string(path).substr(separator + 1);
   loaded->picture = platform::Picture(decoded.width, decoded.height, std::move(decoded.pixels));
   table.bytes_held += bytes_of(loaded->picture);
   table.images.push_back(std::move(loaded));

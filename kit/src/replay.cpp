@@ -8,25 +8,20 @@
 #include "kit_internal.h"
 
 #include "../platform/backend.h"
+#include "../platform/system.h"
 
 #include "veldo/headless.h"
 #include "veldo/kit.h"
 #include "veldo/replay.h"
 
-#include <cairo.h>
-#include <fcntl.h>
 #include <getopt.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
 #include <string>
 
 namespace veldo {
@@ -60,6 +55,7 @@ struct Options {
   long long max_events = DEFAULT_MAX_EVENTS;
   bool max_events_given = false;
   bool trace = false;
+  bool whole_canvas = false;
   bool help = false;
   bool version = false;
 };
@@ -68,9 +64,9 @@ struct Options {
 struct Place {
   std::string where; // the real path of the file, or of its directory followed by its name
   bool exists = false;
-  dev_t device = 0;
-  ino_t inode = 0;
-  mode_t mode = 0; // the permissions of an existing file, which its replacement keeps
+  uint64_t device = 0;
+  uint64_t serial = 0;
+  unsigned mode = 0; // the permissions of an existing file, which its replacement keeps
 };
 
 // One output file. Unless it is something other than a regular file (a device, a pipe), which
@@ -115,7 +111,8 @@ ReplayRun run;
 // The temporary files being written, for a signal handler to remove: the log, the picture and a
 // frame. A slot's path is only read while its flag is set.
 constexpr int TEMPORARY_SLOTS = 3;
-char temporary_paths[TEMPORARY_SLOTS][PATH_MAX];
+constexpr int TEMPORARY_PATH_SIZE = 4096;
+char temporary_paths[TEMPORARY_SLOTS][TEMPORARY_PATH_SIZE];
 volatile std::sig_atomic_t temporary_set[TEMPORARY_SLOTS];
 
 void track_temporary(int slot, const std::string& path) {
@@ -131,7 +128,7 @@ void untrack_temporary(int slot) {
 void remove_temporaries() {
   for (int slot = 0; slot < TEMPORARY_SLOTS; ++slot) {
     if (temporary_set[slot] != 0)
-      ::unlink(temporary_paths[slot]);
+      platform::remove_file(temporary_paths[slot]);
   }
 }
 
@@ -139,35 +136,22 @@ void remove_temporaries() {
 // the signal would have ended it.
 extern "C" void remove_temporaries_and_end(int signal_number) {
   remove_temporaries();
-  ::signal(signal_number, SIG_DFL);
-  ::raise(signal_number);
+  platform::end_as_signalled(signal_number);
 }
-
-constexpr int ENDING_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
-struct sigaction previous_actions[std::size(ENDING_SIGNALS) + 1];
 
 // kit_open() makes SIGINT and SIGTERM a quit, but during playback the script's events would
 // overwrite it, so the replay takes them over again once the program has started. A file size
 // limit becomes a write error with its message rather than a silent end.
 void take_over_signals() {
-  struct sigaction action = {};
-  action.sa_handler = remove_temporaries_and_end;
-  sigemptyset(&action.sa_mask);
-  for (int signal_number : ENDING_SIGNALS)
-    sigaction(signal_number, &action, nullptr);
-  std::signal(SIGXFSZ, SIG_IGN);
+  platform::catch_ending_signals(remove_temporaries_and_end);
 }
 
 void save_signals() {
-  for (size_t i = 0; i < std::size(ENDING_SIGNALS); ++i)
-    sigaction(ENDING_SIGNALS[i], nullptr, &previous_actions[i]);
-  sigaction(SIGXFSZ, nullptr, &previous_actions[std::size(ENDING_SIGNALS)]);
+  platform::keep_signal_handlers();
 }
 
 void restore_signals() {
-  for (size_t i = 0; i < std::size(ENDING_SIGNALS); ++i)
-    sigaction(ENDING_SIGNALS[i], &previous_actions[i], nullptr);
-  sigaction(SIGXFSZ, &previous_actions[std::size(ENDING_SIGNALS)], nullptr);
+  platform::restore_signal_handlers();
 }
 
 // ---- Arguments ---------------------------------------------------------------------------------
@@ -175,28 +159,33 @@ void restore_signals() {
 std::string program_name(int argc, char** argv) {
   if (argc < 1 || argv[0] == nullptr || argv[0][0] == '\0')
     return "replay";
-  const char* slash = std::strrchr(argv[0], '/');
-  return slash != nullptr ? slash + 1 : argv[0];
+  const std::string path = argv[0];
+  const size_t separator = platform::last_separator(path);
+  return separator != std::string::npos ? path.substr(separator + 1) : path;
 }
 
 std::string usage_line(const std::string& name) {
   return "usage: " + name +
-         " [--png FILE] [--log FILE [--trace]] [--frames DIR [--every N]] [--max-events N] SCRIPT";
+         " [--png FILE] [--log FILE [--trace]] [--frames DIR [--every N]] [--whole-canvas]"
+         " [--max-events N] SCRIPT";
 }
 
 void print_help(const std::string& name) {
-  std::printf("%s\n"
-              "Replays SCRIPT, a recorded script, through the program without a display.\n"
-              "  --png FILE        save the final canvas as a PNG picture\n"
-              "  --log FILE        write every line the log window receives\n"
-              "  --trace           with --log: the drawing calls of every frame, not only the "
-              "final one\n"
-              "  --frames DIR      save the canvas after every event as DIR/frame-000001.png, ...\n"
-              "  --every N         with --frames: after every N-th event only\n"
-              "  --max-events N    stop after N of the script's events (default %lld)\n"
-              "  --help            print this help and exit\n"
-              "  --version         print the version and exit\n",
-              usage_line(name).c_str(), DEFAULT_MAX_EVENTS);
+  std::printf(
+      "%s\n"
+      "Replays SCRIPT, a recorded script, through the program without a display.\n"
+      "  --png FILE        save the final picture, the 601 x 501 the window shows, as PNG\n"
+      "  --log FILE        write every line the log window receives; the drawing calls\n"
+      "                    after the script's end (the final frame, drawn on the quit)\n"
+      "  --trace           with --log: the drawing calls of every frame, not only the "
+      "final one\n"
+      "  --frames DIR      save the picture after every event as DIR/frame-000001.png, ...\n"
+      "  --every N         with --frames: after every N-th event only\n"
+      "  --whole-canvas    with --png or --frames: the whole 601 x 540 canvas\n"
+      "  --max-events N    stop after N of the script's events (default %lld)\n"
+      "  --help            print this help and exit\n"
+      "  --version         print the version and exit\n",
+      usage_line(name).c_str(), DEFAULT_MAX_EVENTS);
 }
 
 // A positive decimal count up to `limit`, digits only.
@@ -222,6 +211,7 @@ enum OptionId {
   OPTION_FRAMES,
   OPTION_EVERY,
   OPTION_MAX_EVENTS,
+  OPTION_WHOLE_CANVAS,
   OPTION_VERSION
 };
 
@@ -232,6 +222,7 @@ const struct option LONG_OPTIONS[] = {
     {"frames", required_argument, nullptr, OPTION_FRAMES},
     {"every", required_argument, nullptr, OPTION_EVERY},
     {"max-events", required_argument, nullptr, OPTION_MAX_EVENTS},
+    {"whole-canvas", no_argument, nullptr, OPTION_WHOLE_CANVAS},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, OPTION_VERSION},
     {nullptr, 0, nullptr, 0},
@@ -302,6 +293,9 @@ bool parse_arguments(int argc, char** argv, Options* options, std::string* why) 
     case OPTION_TRACE:
       options->trace = true;
       break;
+    case OPTION_WHOLE_CANVAS:
+      options->whole_canvas = true;
+      break;
     case 'h':
       options->help = true;
       return true;
@@ -313,7 +307,8 @@ bool parse_arguments(int argc, char** argv, Options* options, std::string* why) 
       return false;
     default:
       // An option this tool does not have, or a value given to one that takes none.
-      if (optopt == OPTION_TRACE || optopt == 'h' || optopt == OPTION_VERSION)
+      if (optopt == OPTION_TRACE || optopt == OPTION_WHOLE_CANVAS || optopt == 'h' ||
+          optopt == OPTION_VERSION)
         *why = option_name(optopt) + " takes no value";
       else if (optopt != 0)
         *why = std::string("unknown option -") + static_cast<char>(optopt);
@@ -335,6 +330,10 @@ bool parse_arguments(int argc, char** argv, Options* options, std::string* why) 
   }
   if (options->trace && options->log == nullptr) {
     *why = "--trace goes with --log";
+    return false;
+  }
+  if (options->whole_canvas && options->png == nullptr && options->frames == nullptr) {
+    *why = "--whole-canvas goes with --png or --frames";
     return false;
   }
   if (options->script == nullptr) {
@@ -364,31 +363,9 @@ std::string name_of(const std::string& where) {
   return where.substr(where.rfind('/') + 1);
 }
 
-// Where a path leads: the real path of what it names or, for a file still to be made (or a link
-// that leads nowhere), the real path of its directory joined with its own name. False, with
-// errno set, when that directory cannot be found.
-bool resolve(const std::string& path, std::string* where) {
-  if (char* real = ::realpath(path.c_str(), nullptr)) {
-    *where = real;
-    std::free(real);
-    return true;
-  }
-  if (errno != ENOENT)
-    return false;
-  const size_t slash = path.rfind('/');
-  const std::string directory =
-      slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-  char* real = ::realpath(directory.c_str(), nullptr);
-  if (real == nullptr)
-    return false;
-  const std::string base = real;
-  std::free(real);
-  *where = (base == "/" ? "" : base) + "/" + path.substr(slash + 1);
-  return true;
-}
-
 bool same_file(const Place& a, const Place& b) {
-  return a.where == b.where || (a.exists && b.exists && a.device == b.device && a.inode == b.inode);
+  return a.where == b.where ||
+         (a.exists && b.exists && a.device == b.device && a.serial == b.serial);
 }
 
 // Whether a place bears one of the frames' names, frame-NNNNNN.png, in the frame directory.
@@ -415,31 +392,19 @@ bool is_frame_name(const Place& place) {
 // other end, is refused at once like a device or a directory.
 bool open_script() {
   const char* script = run.options.script;
-  const int fd = ::open(script, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0)
-    return fail_errno("cannot read the script", script, errno);
-  struct stat info;
+  platform::FileFacts facts;
   int error = 0;
-  if (::fstat(fd, &info) != 0)
-    error = errno;
-  else if (S_ISDIR(info.st_mode))
-    error = EISDIR;
-  else if (!S_ISREG(info.st_mode))
-    error = -1;
-  else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 ||
-           (run.script = ::fdopen(fd, "r")) == nullptr)
-    error = errno;
-  if (error != 0) {
-    ::close(fd);
-    if (error < 0)
+  run.script = platform::open_regular_file(script, platform::FileUse::Read, &facts, &error);
+  if (run.script == nullptr) {
+    if (error == platform::NOT_A_REGULAR_FILE)
       return fail(std::string("cannot read the script ") + script + ": not a regular file");
     return fail_errno("cannot read the script", script, error);
   }
   run.script_place.exists = true;
-  run.script_place.device = info.st_dev;
-  run.script_place.inode = info.st_ino;
-  if (!resolve(script, &run.script_place.where))
-    return fail_errno("cannot read the script", script, errno);
+  run.script_place.device = facts.device;
+  run.script_place.serial = facts.serial;
+  if ((error = platform::resolve_path(script, &run.script_place.where)) != 0)
+    return fail_errno("cannot read the script", script, error);
   return true;
 }
 
@@ -448,25 +413,26 @@ bool open_script() {
 // Finds where an output goes, before anything is written.
 bool locate_output(Output& output) {
   const std::string& path = output.given;
-  if (path.back() == '/')
+  if (platform::last_separator(path) == path.size() - 1)
     return fail_errno("cannot write the " + output.what, path, EISDIR);
-  struct stat info;
-  if (::stat(path.c_str(), &info) == 0) {
-    if (S_ISDIR(info.st_mode))
+  platform::FileFacts facts;
+  int error = platform::file_facts(path, &facts);
+  if (error != 0)
+    return fail_errno("cannot write the " + output.what, path, error);
+  if (facts.exists) {
+    if (facts.directory)
       return fail_errno("cannot write the " + output.what, path, EISDIR);
     output.place.exists = true;
-    output.place.device = info.st_dev;
-    output.place.inode = info.st_ino;
-    output.place.mode = info.st_mode & 07777;
-    output.in_place = !S_ISREG(info.st_mode);
+    output.place.device = facts.device;
+    output.place.serial = facts.serial;
+    output.place.mode = facts.mode;
+    output.in_place = !facts.regular;
     // Renaming would replace a file its owner made read-only; writing it in place would not.
-    if (!output.in_place && ::access(path.c_str(), W_OK) != 0)
-      return fail_errno("cannot write the " + output.what, path, errno);
-  } else if (errno != ENOENT) {
-    return fail_errno("cannot write the " + output.what, path, errno);
+    if (!output.in_place && (error = platform::check_writable(path)) != 0)
+      return fail_errno("cannot write the " + output.what, path, error);
   }
-  if (!resolve(path, &output.place.where))
-    return fail_errno("cannot write the " + output.what, path, errno);
+  if ((error = platform::resolve_path(path, &output.place.where)) != 0)
+    return fail_errno("cannot write the " + output.what, path, error);
   return true;
 }
 
@@ -474,35 +440,18 @@ bool locate_output(Output& output) {
 // follows no link), or the device or pipe itself, which must take the data without waiting for a
 // reader.
 bool open_output(Output& output) {
-  int fd;
+  int error = 0;
   if (output.in_place) {
-    fd = ::open(output.given.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd >= 0 && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-      const int error = errno;
-      ::close(fd);
-      return fail_errno("cannot write the " + output.what, output.given, error);
-    }
+    output.file = platform::open_in_place(output.given, &error);
   } else {
-    output.temporary =
-        directory_of(output.place.where) + "/." + name_of(output.place.where) + ".XXXXXX";
-    fd = ::mkostemp(output.temporary.data(), O_CLOEXEC);
-    if (fd >= 0) {
+    output.file = platform::create_temporary_beside(
+        output.place.where, output.place.exists ? output.place.mode : platform::new_file_mode(),
+        &output.temporary, &error);
+    if (output.file != nullptr)
       track_temporary(output.slot, output.temporary);
-      ::fchmod(fd, output.place.exists ? output.place.mode : kit_new_file_mode());
-    }
   }
-  if (fd < 0)
-    return fail_errno("cannot write the " + output.what, output.given, errno);
-  output.file = ::fdopen(fd, "wb");
-  if (output.file == nullptr) {
-    const int error = errno;
-    ::close(fd);
-    if (!output.in_place) {
-      ::unlink(output.temporary.c_str());
-      untrack_temporary(output.slot);
-    }
+  if (output.file == nullptr)
     return fail_errno("cannot write the " + output.what, output.given, error);
-  }
   return true;
 }
 
@@ -517,11 +466,10 @@ bool finish_output(Output& output, bool complete) {
     output.error = errno;
   output.file = nullptr;
   if (!output.in_place) {
-    if (complete && output.error == 0 &&
-        std::rename(output.temporary.c_str(), output.place.where.c_str()) != 0)
-      output.error = errno;
+    if (complete && output.error == 0)
+      output.error = platform::replace_file(output.temporary, output.place.where);
     if (!complete || output.error != 0)
-      ::unlink(output.temporary.c_str());
+      platform::remove_file(output.temporary.c_str());
     untrack_temporary(output.slot);
   }
   if (complete && output.error != 0)
@@ -529,21 +477,24 @@ bool finish_output(Output& output, bool complete) {
   return true;
 }
 
-// Writes the canvas into an open output as PNG.
-void write_canvas(Output& output, cairo_surface_t* canvas) {
-  if (int error = kit_write_png(output.file, canvas); error != 0 && output.error == 0)
+// Writes the picture into an open output as PNG: what the window shows, or the whole canvas.
+void write_canvas(Output& output) {
+  if (int error = kit_write_canvas_png(output.file, run.options.whole_canvas);
+      error != 0 && output.error == 0)
     output.error = error;
 }
 
 // The frame directory is made when it is missing (one level, as mkdir makes it).
 bool make_frame_directory() {
   const char* directory = run.options.frames;
-  if (::mkdir(directory, 0777) != 0 && errno != EEXIST)
-    return fail_errno("cannot write frames in", directory, errno);
-  struct stat info;
-  if (::stat(directory, &info) != 0)
-    return fail_errno("cannot write frames in", directory, errno);
-  if (!S_ISDIR(info.st_mode))
+  if (int error = platform::make_directory(directory); error != 0 && error != EEXIST)
+    return fail_errno("cannot write frames in", directory, error);
+  platform::FileFacts facts;
+  if (int error = platform::file_facts(directory, &facts); error != 0)
+    return fail_errno("cannot write frames in", directory, error);
+  if (!facts.exists)
+    return fail_errno("cannot write frames in", directory, ENOENT);
+  if (!facts.directory)
     return fail_errno("cannot write frames in", directory, ENOTDIR);
   return true;
 }
@@ -579,10 +530,10 @@ bool prepare_files() {
     return false;
   if (run.options.frames != nullptr) {
     std::string directory = run.options.frames;
-    while (directory.size() > 1 && directory.back() == '/')
+    while (directory.size() > 1 && platform::last_separator(directory) == directory.size() - 1)
       directory.pop_back();
-    if (!resolve(directory, &run.frames_where))
-      return fail_errno("cannot write frames in", run.options.frames, errno);
+    if (int error = platform::resolve_path(directory, &run.frames_where); error != 0)
+      return fail_errno("cannot write frames in", run.options.frames, error);
   }
   if (run.options.log != nullptr && !locate_output(run.log))
     return false;
@@ -628,12 +579,11 @@ void save_due_frame() {
   frame.given = std::string(run.options.frames) + "/" + name;
   frame.place.where = run.frames_where + "/" + name;
   frame.slot = 2;
-  cairo_surface_t* canvas = platform::canvas_surface();
-  if (canvas == nullptr || !open_output(frame)) {
+  if (platform::canvas_surface() == nullptr || !open_output(frame)) {
     run.frame_failed = true;
     return;
   }
-  write_canvas(frame, canvas);
+  write_canvas(frame);
   run.frame_failed = !finish_output(frame, true);
 }
 
@@ -697,12 +647,11 @@ void on_image_refused(const char* path, const char* why) {
 }
 
 bool save_final_png() {
-  cairo_surface_t* canvas = platform::canvas_surface();
-  if (canvas == nullptr) {
+  if (platform::canvas_surface() == nullptr) {
     finish_output(run.png, false);
     return fail("cannot write the picture " + run.png.given + ": the program never opened the kit");
   }
-  write_canvas(run.png, canvas);
+  write_canvas(run.png);
   return finish_output(run.png, true);
 }
 
@@ -751,6 +700,10 @@ int replay(int (*program)()) {
   kit.replay_image_refused_hook = on_image_refused;
   kit_set_log_observer(run.log.file != nullptr ? write_log_line : nullptr);
   headless::set_idle_handler(on_idle);
+  // The recorded program was seeded as the script's first generator line says; seeded so from its
+  // start, the program draws the numbers it drew before that line came too.
+  if (uint64_t seed = 0; kit_script_first_seed(run.script, &seed))
+    kit_random_restore(seed, 0);
 
   program();
 

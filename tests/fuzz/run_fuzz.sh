@@ -25,7 +25,9 @@ mkdir -p "$work_dir/corpus"
 binary=$work_dir/${target}_fuzz
 case $target in
 script_reader)
-  sources=("$source_dir/tests/fuzz/script_reader_fuzz.cpp" "$source_dir/kit/src/script.cpp")
+  sources=("$source_dir/tests/fuzz/script_reader_fuzz.cpp" "$source_dir/kit/src/script.cpp"
+    "$source_dir/kit/platform/posix/system.cpp" "$source_dir/kit/src/random.cpp"
+    "$source_dir/kit/src/held_keys.cpp")
   flags=(-I "$source_dir/kit/include" -I "$source_dir/kit/src")
   libraries=()
   seeds=$source_dir/tests/fuzz/seeds

@@ -3,6 +3,7 @@
 // message; a relative file name is found where the kit's manual says; the log names the image.
 #include "image_files.h"
 #include "kit_test_support.h"
+#include "platform/system.h"
 
 #include <cairo.h>
 #include <unistd.h>
@@ -259,11 +260,20 @@ TEST_F(ImageTest, AMissingFileIsRefusedNamingWhereItWasLookedFor) {
   EXPECT_EQ(line.rfind("Cannot load the image no-such-picture.png: no such file (looked in ", 0),
             0u)
       << line;
-  EXPECT_NE(line.find(fs::current_path().string()), std::string::npos) << line;
-  EXPECT_NE(line.find(platform::program_directory()), std::string::npos) << line;
+  // The folders, as the system names them: the working directory's and the program's.
+  auto folder_of = [](const std::string& file) {
+    std::string where;
+    EXPECT_EQ(platform::resolve_path(file, &where), 0) << file;
+    return where.substr(0, platform::last_separator(where));
+  };
+  EXPECT_NE(line.find(folder_of("no-such-picture.png")), std::string::npos) << line;
+  EXPECT_NE(line.find(folder_of(platform::beside_program("no-such-picture.png"))),
+            std::string::npos)
+      << line;
   EXPECT_EQ(kit_load_image(path("absent.png").c_str()), 0);
   EXPECT_EQ(lines().back(), "Cannot load the image " + path("absent.png") +
-                                ": no such file (looked in " + folder_.string() + ")\n");
+                                ": no such file (looked in " + folder_of(path("absent.png")) +
+                                ")\n");
   EXPECT_EQ(kit_load_image(nullptr), 0);
   EXPECT_EQ(kit_load_image(""), 0);
   EXPECT_EQ(lines().back(), "Cannot load the image \"\": no file name\n");
@@ -293,6 +303,8 @@ TEST_F(ImageTest, FilesThatAreNoPicturesAreRefusedWithTheirReason) {
     EXPECT_EQ(lines()[0].rfind("Cannot load the image " + path(c.name) + ": " + c.why, 0), 0u)
         << lines()[0];
   }
+#ifndef _WIN32
+  // Windows has neither files only their owner's rights keep out nor devices in folders.
   if (::geteuid() != 0) {
     write_file(path("locked.png"), whole);
     fs::permissions(path("locked.png"), fs::perms::none);
@@ -302,6 +314,7 @@ TEST_F(ImageTest, FilesThatAreNoPicturesAreRefusedWithTheirReason) {
   }
   EXPECT_EQ(kit_load_image("/dev/zero"), 0);
   EXPECT_EQ(lines().back(), "Cannot load the image /dev/zero: not a regular file\n");
+#endif
 }
 
 TEST_F(ImageTest, PicturesTooLargeAreRefusedAlone) {
@@ -328,8 +341,8 @@ TEST_F(ImageTest, ARelativeNameIsFoundBesideTheScriptThenBesideTheProgram) {
   const std::vector<uint32_t> red(4, 0xFFFF0000u);
   const std::vector<uint32_t> blue(4, 0xFF0000FFu);
   const std::string name = "veldo-image-test-" + std::to_string(::getpid()) + ".png";
-  const fs::path beside_program = fs::path(platform::program_directory()) / name;
-  write_file(beside_program.string(), rgba_png(2, 2, red));
+  const std::string beside_program = platform::beside_program(name);
+  write_file(beside_program, rgba_png(2, 2, red));
   int image = kit_load_image(name.c_str());
   fs::remove(beside_program);
   ASSERT_GT(image, 0) << lines().back();

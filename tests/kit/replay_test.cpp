@@ -147,6 +147,15 @@ protected:
     return pixel;
   }
 
+  // The picture's width and height.
+  std::pair<int, int> png_size(const std::string& name) const {
+    cairo_surface_t* surface = cairo_image_surface_create_from_png(path(name).c_str());
+    const std::pair<int, int> size{cairo_image_surface_get_width(surface),
+                                   cairo_image_surface_get_height(surface)};
+    cairo_surface_destroy(surface);
+    return size;
+  }
+
   fs::path directory_;
 };
 
@@ -240,9 +249,22 @@ TEST_F(ReplayDriverTest, EachFrameShowsWhatTheProgramDrewForItsEvent) {
   }
   EXPECT_FALSE(fs::exists(path("frames/frame-000006.png")));
   EXPECT_EQ(png_pixel("final.png", 300, 250), rgb_of(5));
-  // Below the visible area, the canvas keeps kit_clear()'s white and black frame.
-  EXPECT_EQ(png_pixel("final.png", 300, 520), 0xFFFFFFu);
-  EXPECT_EQ(png_pixel("final.png", 300, 539), 0x000000u);
+  // The pictures are what the window shows, as a screenshot is.
+  EXPECT_EQ(png_size("final.png"), std::make_pair(601, 501));
+  EXPECT_EQ(png_size("frames/frame-000001.png"), std::make_pair(601, 501));
+
+  // The whole canvas when asked for: below the visible area it keeps kit_clear()'s white and its
+  // black frame.
+  ASSERT_EQ(
+      replay({"--whole-canvas", "--frames", path("whole"), "--png", path("whole.png"), script},
+             drawing_program),
+      0);
+  for (const char* name : {"whole.png", "whole/frame-000005.png"}) {
+    EXPECT_EQ(png_size(name), std::make_pair(601, 540)) << name;
+    EXPECT_EQ(png_pixel(name, 300, 250), rgb_of(5)) << name;
+    EXPECT_EQ(png_pixel(name, 300, 520), 0xFFFFFFu) << name;
+    EXPECT_EQ(png_pixel(name, 300, 539), 0x000000u) << name;
+  }
 }
 
 // Counts its events, and ends on the quit; it draws nothing, so that millions of events are quick.

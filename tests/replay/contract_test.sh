@@ -7,7 +7,7 @@ set -uo pipefail
 REPLAY=$(realpath "${1:?usage: contract_test.sh <dovuvezuvir-replay> <tests/data>}")
 DATA=$(realpath "${2:?usage: contract_test.sh <dovuvezuvir-replay> <tests/data>}")
 PNG="python3 $(dirname "$0")/png.py"
-USAGE='usage: dovuvezuvir-replay [--png FILE] [--log FILE [--trace]] [--frames DIR [--every N]] [--max-events N] SCRIPT'
+USAGE='usage: dovuvezuvir-replay [--png FILE] [--log FILE [--trace]] [--frames DIR [--every N]] [--whole-canvas] [--max-events N] SCRIPT'
 
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
@@ -66,13 +66,16 @@ bad_arguments --trace=yes --log out.log "$TITLE"
 bad_arguments --png= "$TITLE"
 bad_arguments --trace "$TITLE"
 grep -q -- "--trace goes with --log" "$ERR" || fail "--trace without --log: $(cat "$ERR")"
+bad_arguments --whole-canvas --log out.log "$TITLE"
+grep -q -- "--whole-canvas goes with --png or --frames" "$ERR" ||
+  fail "--whole-canvas without a picture: $(cat "$ERR")"
 bad_arguments --max-events 0 "$TITLE"
 bad_arguments --max-events 1e6 "$TITLE"
 
 # ---- --help and --version: on standard output, status 0, nothing run ---------------------------
 replay 0 --help && [ "$(head -n1 "$OUT")" = "$USAGE" ] && [ ! -s "$ERR" ] ||
   fail "--help does not print the usage line first"
-for option in --png --log --trace --frames --every --max-events --help --version; do
+for option in --png --log --trace --frames --every --whole-canvas --max-events --help --version; do
   grep -q -- "^  $option" "$OUT" || fail "--help does not explain $option"
 done
 # The version is the build's own, from the project's version in CMakeLists.txt.
@@ -127,7 +130,7 @@ replay 3 --max-events 81 --log out.log --png out.png "$WORK/endless.scr" &&
 # The game stood after the click and 80 ticks: two seconds of play, drawn once more for the quit.
 grep -qx 'white text at (-40,231), "Time: 2"' "$WORK/run/out.log" ||
   fail "the cut replay's final frame is not after 80 ticks: $(grep Time "$WORK/run/out.log")"
-[ "$($PNG size "$WORK/run/out.png")" = 601x540 ] || fail "the cut replay saved no picture"
+[ "$($PNG size "$WORK/run/out.png")" = 601x501 ] || fail "the cut replay saved no picture"
 # play.scr holds 6 events: a limit of 6 lets it end as it would, one of 5 cuts it.
 replay 0 --max-events 6 "$PLAY" && [ ! -s "$ERR" ] || fail "--max-events 6 cut a script of 6"
 replay 3 --max-events 5 "$PLAY" || fail "--max-events 5 did not cut a script of 6"
@@ -171,7 +174,7 @@ ln -s ../victim "$WORK/links/frames/frame-000002.png"
 replay 0 --frames "$WORK/links/frames" "$PLAY"
 [ "$(cat "$WORK/links/victim")" = victim ] || fail "a frame was written through a link"
 [ -f "$WORK/links/frames/frame-000002.png" ] && [ ! -L "$WORK/links/frames/frame-000002.png" ] &&
-  [ "$($PNG size "$WORK/links/frames/frame-000002.png")" = 601x540 ] ||
+  [ "$($PNG size "$WORK/links/frames/frame-000002.png")" = 601x501 ] ||
   fail "the frame did not replace the link"
 
 # ---- An output written over an earlier file keeps that file's permissions -----------------------
@@ -259,7 +262,7 @@ LOG=$WORK/run/out.log
 grep -qx 'purple rectangle with bounding box (-15,15) to (15,-15) with line width 3' "$LOG" ||
   fail "the swatter does not rest at the origin"
 grep -qx 'white text at (-40,231), "Time: 0"' "$LOG" || fail "no time 0 after three ticks"
-[ "$($PNG size "$WORK/run/out.png")" = 601x540 ] || fail "the picture is not 601 x 540"
+[ "$($PNG size "$WORK/run/out.png")" = 601x501 ] || fail "the picture is not the window's 601 x 501"
 # The top bar between the button and the score, canvas (-150, 247), is black; the field at
 # canvas (10, -150) is white.
 [ "$($PNG pixel "$WORK/run/out.png" 150 3)" = "#000000" ] || fail "the top bar is not black"
@@ -284,6 +287,7 @@ frames=$(ls "$WORK/run/frames")
 [ "$frames" = "$(printf 'frame-%06d.png\n' 1 2 3 4 5 6 7)" ] || fail "--frames wrote: $frames"
 cmp -s "$WORK/run/frames/frame-000007.png" "$WORK/run/out.png" ||
   fail "the last frame is not the final picture"
+cp "$WORK/run/out.png" "$WORK/visible.png"
 [ "$($PNG pixel "$WORK/run/frames/frame-000001.png" 245 150)" = "#FF0000" ] ||
   fail "the first frame does not show the title's red disc"
 [ "$($PNG pixel "$WORK/run/frames/frame-000002.png" 150 3)" = "#000000" ] ||
@@ -291,6 +295,12 @@ cmp -s "$WORK/run/frames/frame-000007.png" "$WORK/run/out.png" ||
 replay 0 --frames "$WORK/run/every" --every 3 "$PLAY"
 [ "$(ls "$WORK/run/every")" = "$(printf 'frame-%06d.png\n' 1 2)" ] ||
   fail "--every 3 wrote: $(ls "$WORK/run/every")"
+# --whole-canvas: the 601 x 540 canvas, whose top 601 x 501 is the window's picture.
+replay 0 --whole-canvas --png out.png --frames frames "$PLAY"
+[ "$($PNG size "$WORK/run/out.png")" = 601x540 ] && [ "$($PNG size "$WORK/run/frames/frame-000007.png")" = 601x540 ] ||
+  fail "--whole-canvas did not save the whole canvas"
+$PNG same "$WORK/visible.png" "$WORK/run/out.png" 601 501 ||
+  fail "the whole canvas's top 601 x 501 is not the window's picture"
 
 # ---- A VELDO.SCR in the working directory is neither created, read nor changed -----------------
 replay 0 --log out.log "$TITLE"

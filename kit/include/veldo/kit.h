@@ -54,7 +54,9 @@
  *   written as one line to "VELDO.SCR" in the working directory; playback (Ctrl+P, Ctrl+O) feeds
  *   those events back in place of live input. Since the events are all a program sees, a program
  *   that never reads the clock replays exactly. Every kind of event has its line, the ones asked
- *   for with kit_enable_input() included (see "More input" below).
+ *   for with kit_enable_input() included (see "More input" below), and so does what the kit tells
+ *   a program besides its events: the random numbers of kit_random() and the keys kit_key_down()
+ *   says are held replay as they were recorded.
  *
  * - One thread: call the kit from one thread only, and call kit_open() before anything but
  *   kit_use_platform(), kit_log(), the colour look-ups and definitions, the text measurements and
@@ -69,8 +71,12 @@
 extern "C" {
 #endif
 
-/* Lets the compiler check the arguments of the printf-like operations against their format. */
-#if defined(__GNUC__)
+/* Lets the compiler check the arguments of the printf-like operations against their format. The
+ * kit formats as C99 does on every system, Windows included (%zu, %lld), whatever the program's
+ * own printf does there. */
+#if defined(__MINGW32__)
+#define VELDO_PRINTF(fmt, args) __attribute__((format(gnu_printf, fmt, args)))
+#elif defined(__GNUC__)
 #define VELDO_PRINTF(fmt, args) __attribute__((format(printf, fmt, args)))
 #else
 #define VELDO_PRINTF(fmt, args)
@@ -178,9 +184,10 @@ enum {
 
 /* ---- Opening and closing ------------------------------------------------------------------ */
 
-/* Chooses the platform before kit_open(): "gtk" (the default, a real desktop) or "headless" (no
- * display, virtual clock; see veldo/headless.h). Returns 1 when the name is known, else 0; after
- * kit_open() it returns 0 and changes nothing. */
+/* Chooses the platform before kit_open(): "gtk" (the default on Linux, a real desktop), "win32"
+ * (the default on Windows, and there instead of "gtk") or "headless" (no display, virtual clock;
+ * see veldo/headless.h). Returns 1 when the name is known, else 0; after kit_open() it returns 0
+ * and changes nothing. */
 int kit_use_platform(const char* name);
 
 /* Creates the graphics window "VELDO Graphics" with its Run menu, the log window "VELDO Text",
@@ -250,6 +257,56 @@ int kit_set_animation(int code);
  * kind the program has not asked for ends playback as a line the kit does not know, so a program
  * that asks for nothing new sees exactly what it saw before. */
 int kit_enable_input(int flags);
+
+/* ---- Keys held ------------------------------------------------------------------------------ */
+
+/* Whether a key is held down now: a special key by its VELDO_KEY_ code, or a character key, with a
+ * code 32..126, by the character it types (a letter in either case: kit_key_down('a') and
+ * kit_key_down('A') both ask about the A key; '1' and '!' are told apart by what the key typed
+ * when it went down). The answer is the kit's view as of the event kit_await_event() last
+ * returned: the kit follows every key going down and up in its windows, whatever the program has
+ * asked for with kit_enable_input(), so a program that takes only clicks and characters gets the
+ * same answers as one that takes every press and release. A key pressed while Ctrl is held is a
+ * shortcut, not a key held. When the kit's windows lose the keyboard to another window, the keys
+ * held are let go as if released there (a program that asked for releases gets VELDO_KEY_RELEASE
+ * for them), since their releases will never reach the kit. Returns 1 or 0; 0 for a code no key
+ * has, and before kit_open().
+ *
+ * It holds in replays: a scripted event comes with the keys as they were held at that event in the
+ * recorded run. A script's press, release and character lines say most of it; where the keys held
+ * differ from what those lines say (a character key was let go, or a key was pressed that the
+ * program does not take as an event), the recording writes the keys held in a line of their own
+ * before the event, "VELDO_ALL_HELD(3, 97);" (Right and the A key held; "VELDO_ALL_HELD();" for
+ * none). A program that never calls kit_key_down() records no such line. A kit that does not know
+ * the line ends playback at it, as at any line it does not know. */
+int kit_key_down(int code);
+
+/* ---- Random numbers ----------------------------------------------------------------------- */
+
+/* A random whole number from 0 to n - 1, each equally likely. A range below 1 is used as 1 (the
+ * result is 0), with the message "Range of <n> not possible, using range 1". May be called before
+ * kit_open().
+ *
+ * The generator is SplitMix64: a 64-bit state s, and each step adds 0x9E3779B97F4A7C15 to s
+ * (mod 2^64) and gives z = s; z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9;
+ * z = (z ^ (z >> 27)) * 0x94D049BB133111EB; z ^ (z >> 31), all in unsigned 64-bit arithmetic. A
+ * number for n takes steps until z >= 2^64 mod n and returns z mod n, so no result is favoured.
+ * kit_seed(seed) sets s to seed; after k steps s is seed + k * 0x9E3779B97F4A7C15. A program that
+ * never seeds is seeded from the clock at its first number, and so draws other numbers each run.
+ *
+ * Recorded runs replay with the same numbers. Once the program has used the generator, a recording
+ * writes its state before the first event after each change, in a line of its own:
+ * "VELDO_SEED(seed, steps);", the generator seeded with `seed` and `steps` steps on. Playback sets
+ * the generator so and goes on to the event; a replay with the replay driver (veldo/replay.h) also
+ * seeds the generator with the script's first such seed before the program starts, so that the
+ * numbers drawn before the first event match too. A program that never calls kit_random() or
+ * kit_seed() records no such line. A kit that does not know the line ends playback at it, as at any
+ * line it does not know; every event before it plays as recorded. */
+int kit_random(int n);
+
+/* Seeds the generator: the numbers that follow are the same for the same seed on every machine
+ * and every platform. Returns 1. May be called before kit_open(). */
+int kit_seed(unsigned seed);
 
 /* ---- The log window ----------------------------------------------------------------------- */
 

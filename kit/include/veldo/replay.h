@@ -9,7 +9,8 @@
  *
  * The tool's command line (read with getopt_long, so --option=VALUE works too):
  *
- *     NAME [--png FILE] [--log FILE [--trace]] [--frames DIR [--every N]] [--max-events N] SCRIPT
+ *     NAME [--png FILE] [--log FILE [--trace]] [--frames DIR [--every N]] [--whole-canvas]
+ *          [--max-events N] SCRIPT
  *     NAME --help | --version
  *
  * - The program starts as a new process would have it. Before its first event, continuous
@@ -19,14 +20,18 @@
  *   kit's script messages name SCRIPT.
  * - When playback ends (at the end of the script, or at a line it cannot read), drawing-call
  *   logging is turned on as Ctrl+L turns it on, and the very next event the program receives is
- *   VELDO_QUIT: nothing comes between, and the virtual clock does not move. So the program draws
- *   its final frame once with logging on. The program must end on that quit by returning from
+ *   VELDO_QUIT: nothing comes between, and the virtual clock does not move. A program that draws
+ *   its frame on VELDO_QUIT too, before it ends (as the examples do), so draws its final frame
+ *   once with logging on, and the log ends with that frame's drawing calls; one that ends at once
+ *   leaves only the kit's messages there. The program must end on that quit by returning from
  *   `program`.
  * - --log FILE writes every line the log window receives, in order, exactly as kit_log()
  *   formatted it. --trace, with --log, turns logging on from the first event instead of only for
- *   the final frame. --png FILE saves the final canvas (601 x 540) as PNG. --frames DIR saves the
- *   canvas after every N-th event (every event by default) as DIR/frame-000001.png,
- *   frame-000002.png, ... (DIR is created when missing), ready for a video encoder.
+ *   the final frame. --png FILE saves the final picture as PNG: the 601 x 501 the graphics window
+ *   shows, the same as a window's screenshot and kit_save_png(). --frames DIR saves that picture
+ *   after every N-th event (every event by default) as DIR/frame-000001.png, frame-000002.png, ...
+ *   (DIR is created when missing), ready for a video encoder. With --whole-canvas both save the
+ *   whole 601 x 540 canvas instead, the rows below the window's included.
  * - --max-events N (default 4000000, more than a day of play) plays at most N of the script's
  *   events: a script holding more ends there as at its end, and the status is 3.
  * - No output may be the script or another output (by name, through a link, or by a frame's
@@ -38,7 +43,9 @@
  *   the processor allows, and the same script gives the same files, byte for byte.
  * - A script holds every event the program received, the input it asked for with
  *   kit_enable_input() included (special keys, their releases, other buttons, motion); the program
- *   asks again as it runs, and those lines play back exactly.
+ *   asks again as it runs, and those lines play back exactly. So do the lines of the random
+ *   generator's state and of the keys held (kit.h): before the program starts, the generator is
+ *   seeded with the script's first seed, so the program draws the numbers the recorded run drew.
  * - A script holds events, not pictures: a replay needs the same image files the program loaded
  *   with kit_load_image() when it was recorded. A relative name is looked for in the working
  *   directory, then beside SCRIPT, then beside the program, so a script kept in the folder it was

@@ -316,6 +316,12 @@ gboolean on_key_release(GtkWidget*, GdkEventKey* event, gpointer data) {
   return TRUE;
 }
 
+// The keys held when a window loses the keyboard come up where the kit never sees them.
+gboolean on_focus_out(GtkWidget*, GdkEventFocus*, gpointer data) {
+  post_message(data_window(data), WM_KILLFOCUS, 0, 0);
+  return FALSE;
+}
+
 // ---- Mouse, paint, size, close -----------------------------------------------------------------
 
 // A mouse message's position parameter: the pixel's column in the low 16 bits, its row in the
@@ -852,6 +858,8 @@ void native_window_created(Window window, const WindowDesc& desc) {
   g_signal_connect(native.toplevel, "key-press-event", G_CALLBACK(on_key_press),
                    window_data(window));
   g_signal_connect(native.toplevel, "key-release-event", G_CALLBACK(on_key_release),
+                   window_data(window));
+  g_signal_connect(native.toplevel, "focus-out-event", G_CALLBACK(on_focus_out),
                    window_data(window));
   g_signal_connect(native.toplevel, "map-event", G_CALLBACK(on_map), window_data(window));
   g_signal_connect(native.toplevel, "configure-event", G_CALLBACK(on_configure),

@@ -2,9 +2,9 @@
 // an empty queue, and then straight to the next timer, so a run is as fast as the CPU allows and
 // repeats exactly. The kit's test and replay interface (veldo/headless.h) drives it through the
 // clock controls of headless_backend.h.
+#include "../system.h"
 #include "headless_backend.h"
 
-#include <csignal>
 #include <cstdio>
 #include <vector>
 
@@ -17,6 +17,9 @@ constexpr int SCREEN_HEIGHT = 768;
 // A program that has taken no event for this long, in virtual time, would wait forever: nothing
 // but the tick timer can happen without a caller injecting input.
 constexpr int64_t STALL_LIMIT_MS = 10 * 60 * 1000;
+// How often the idle handler is called at one instant of virtual time while what it queues leads
+// to no event, before the clock moves on.
+constexpr int IDLE_CALLS_PER_INSTANT = 100;
 
 struct Timer {
   Window window;
@@ -33,6 +36,11 @@ struct HeadlessState {
   uint64_t events_seen = 0;
   int64_t last_event_ms = 0;
   int stall_quits = 0;
+  // The idle handler's calls at one instant of virtual time since the last event: the instant,
+  // the events returned by then, and how many calls.
+  int64_t idle_instant_ms = -1;
+  uint64_t idle_instant_events = 0;
+  int idle_calls_at_instant = 0;
 };
 
 HeadlessState clock_state;
@@ -121,10 +129,27 @@ void stall(const char* why) {
   post_quit_message(0);
 }
 
+// Counts a call of the idle handler; false when it has been called IDLE_CALLS_PER_INSTANT times at
+// this instant and what it queued has led to no event since (the kit took it and found nothing for
+// the program: moves it did not ask for, keys, commands).
+bool may_call_idle_handler() {
+  if (clock_state.idle_instant_ms != clock_state.now_ms ||
+      clock_state.idle_instant_events != events_returned()) {
+    clock_state.idle_instant_ms = clock_state.now_ms;
+    clock_state.idle_instant_events = events_returned();
+    clock_state.idle_calls_at_instant = 0;
+  }
+  return ++clock_state.idle_calls_at_instant <= IDLE_CALLS_PER_INSTANT;
+}
+
 void wait() {
   if (!queue_empty())
     return;
-  if (clock_state.idle_handler) {
+  // A handler may queue several inputs that make no event at one instant (a shortcut, then a
+  // click), but were it called for ever while its input leads to nothing, a handler that queues a
+  // move on every call would keep the clock from ever moving and the program from ever being
+  // ended: past the limit the clock moves on, and the handler is called again at the next instant.
+  if (clock_state.idle_handler && may_call_idle_handler()) {
     // Copied, so that a handler may replace itself.
     std::function<void()> handler = clock_state.idle_handler;
     handler();
@@ -152,11 +177,7 @@ extern "C" void headless_quit_on_signal(int) {
 }
 
 void quit_on_signals(bool on) {
-  struct sigaction action = {};
-  action.sa_handler = on ? headless_quit_on_signal : SIG_DFL;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
+  catch_quit_signals(on ? headless_quit_on_signal : nullptr);
 }
 
 const Backend headless = {
