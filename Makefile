@@ -11,22 +11,22 @@ PREFIX ?= /usr/local
 
 # What building and running the game needs; the tests and the package need more.
 BUILD_PACKAGES = cmake g++ make pkg-config libgtk-3-dev libcairo2-dev libfreetype-dev \
-	libharfbuzz-dev fonts-liberation2 fonts-dejavu-core librsvg2-common
+	libharfbuzz-dev libstb-dev fonts-liberation2 fonts-dejavu-core librsvg2-common
 # The tests build the benchmarks too (so that they compile on every machine the same way), and
 # bench/frame compares the kit with SDL2.
-TEST_PACKAGES = libgtest-dev xvfb xauth openbox xdotool x11-utils imagemagick python3 clang \
+TEST_PACKAGES = libgtest-dev zlib1g-dev xvfb xauth openbox xdotool x11-utils imagemagick python3 clang \
 	libclang-rt-14-dev desktop-file-utils groff man-db libgdk-pixbuf2.0-bin $(BENCH_PACKAGES)
 PACKAGE_PACKAGES = dpkg-dev file
 # The web pages: Emscripten (tools/web/build-deps.sh adds what building the WebAssembly libraries
 # needs); the browser test drives Debian's Chromium through its WebDriver with Python's Selenium.
-WEB_PACKAGES = emscripten cmake make pkg-config fonts-liberation2
+WEB_PACKAGES = emscripten cmake make pkg-config libstb-dev fonts-liberation2
 WEB_TEST_PACKAGES = chromium chromium-driver python3-selenium imagemagick
 # The Windows programs: the mingw-w64 cross compiler (tools/web/build-deps.sh adds what building
 # the raster libraries for Windows needs), the Liberation fonts shipped beside the programs, and
 # the icon's tools; their tests run them under Wine (its 64-bit loader is enough), GoogleTest
 # from its Debian source, and the real windows on Xvfb like the Linux ones.
-WIN_PACKAGES = g++-mingw-w64-x86-64-posix cmake make pkg-config fonts-liberation2 librsvg2-bin \
-	icoutils
+WIN_PACKAGES = g++-mingw-w64-x86-64-posix cmake make pkg-config libstb-dev fonts-liberation2 \
+	librsvg2-bin icoutils
 WIN_TEST_PACKAGES = wine wine64 googletest xvfb xauth openbox xdotool x11-utils imagemagick python3
 # What a Windows user downloads: the portable zip, and the installer made with NSIS.
 WIN_PACKAGE_PACKAGES = zip nsis

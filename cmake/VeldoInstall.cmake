@@ -60,9 +60,10 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/veldo.pc DESTINATION ${VELDO_PC_DIR})
 install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # The examples, as sources a newcomer can copy: each directory builds on its own against the
-# installed kit.
+# installed kit, with the pictures it loads.
 install(DIRECTORY examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples
-  FILES_MATCHING PATTERN "main.cpp" PATTERN "CMakeLists.txt")
+  FILES_MATCHING PATTERN "main.cpp" PATTERN "CMakeLists.txt" PATTERN "*.png" PATTERN "*.jpg"
+  PATTERN "*.gif" PATTERN "*.bmp")
 
 # ---- The game as a desktop program ------------------------------------------------------------
 foreach(program dovuvezuvir dovuvezuvir-replay)

@@ -54,6 +54,8 @@ file(GLOB VELDO_SOURCES CONFIGURE_DEPENDS
 add_library(veldo STATIC ${VELDO_SOURCES})
 target_include_directories(veldo PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/kit/include)
 target_link_libraries(veldo PUBLIC veldo_raster)
+target_include_directories(veldo SYSTEM PRIVATE ${VELDO_STB_INCLUDE_DIR})
+set_source_files_properties(kit/src/image_decode.cpp PROPERTIES COMPILE_OPTIONS -fwrapv)
 target_compile_definitions(veldo PRIVATE
   VELDO_TEXT_FONT_FILE="${VELDO_WEB_TEXT_FONT}" VELDO_FIXED_FONT_FILE="${VELDO_WEB_FIXED_FONT}")
 
@@ -94,6 +96,19 @@ function(veldo_web_page target folder)
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/${folder})
 endfunction()
 
+# The picture files beside a program's source, packed into its page at the top of the page's
+# file system, its working directory: kit_load_image("critter.png") finds them there as the
+# desktop program finds them beside itself.
+function(veldo_web_files target folder)
+  file(GLOB pictures CONFIGURE_DEPENDS ${folder}/*.png ${folder}/*.jpg ${folder}/*.gif
+    ${folder}/*.bmp)
+  foreach(picture ${pictures})
+    get_filename_component(picture_name ${picture} NAME)
+    target_link_options(${target} PRIVATE "SHELL:--preload-file ${picture}@/${picture_name}")
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${picture})
+  endforeach()
+endfunction()
+
 # ---- The game ------------------------------------------------------------------------------------
 file(GLOB GAME_SOURCES CONFIGURE_DEPENDS game/*.cpp)
 list(FILTER GAME_SOURCES EXCLUDE REGEX ".*/(main|replay_main)\\.cpp$")
@@ -113,6 +128,7 @@ foreach(dir ${EXAMPLE_DIRS})
     add_executable(example_${name} ${dir}/main.cpp)
     target_link_libraries(example_${name} PRIVATE veldo)
     veldo_web_page(example_${name} examples/${name})
+    veldo_web_files(example_${name} ${dir})
     list(APPEND VELDO_WEB_PAGES "examples/${name}/")
   endif()
 endforeach()
@@ -120,6 +136,16 @@ endforeach()
 add_executable(bench_play bench/play.cpp)
 target_link_libraries(bench_play PRIVATE dovuvezuvir_game)
 veldo_web_page(bench_play bench/play)
+
+# ---- The picture decoder alone, for node ----------------------------------------------------------
+# The same program as the desktop's tests build, run under node by tests/web/image_decode_identity.sh
+# to show that the decoder gives the same pixels here: tests/image_decode_check.js, beside the pages.
+add_executable(image_decode_check tests/web/image_decode_check.cpp kit/src/image_decode.cpp)
+target_include_directories(image_decode_check SYSTEM PRIVATE ${VELDO_STB_INCLUDE_DIR})
+target_link_options(image_decode_check PRIVATE -sNODERAWFS=1 -sENVIRONMENT=node
+  -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1)
+set_target_properties(image_decode_check PROPERTIES SUFFIX ".js"
+  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 
 # ---- The index of the pages ----------------------------------------------------------------------
 set(VELDO_WEB_LINKS "")

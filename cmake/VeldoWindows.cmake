@@ -65,6 +65,9 @@ target_link_libraries(veldo PUBLIC veldo_raster user32 gdi32 winmm ssp)
 target_compile_definitions(veldo PRIVATE
   VELDO_TEXT_FONT_FILE="fonts/${VELDO_TEXT_FONT_NAME}"
   VELDO_FIXED_FONT_FILE="fonts/${VELDO_FIXED_FONT_NAME}")
+# The picture decoder, as on Linux (CMakeLists.txt).
+target_include_directories(veldo SYSTEM PRIVATE ${VELDO_STB_INCLUDE_DIR})
+set_source_files_properties(kit/src/image_decode.cpp PROPERTIES COMPILE_OPTIONS -fwrapv)
 set_target_properties(veldo PROPERTIES ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 # The public headers beside the library, for a program of one's own.
 foreach(header kit.h replay.h headless.h)
@@ -131,6 +134,12 @@ foreach(dir ${EXAMPLE_DIRS})
     add_executable(example_${name} ${dir}/main.cpp)
     target_link_libraries(example_${name} PRIVATE veldo)
     veldo_windows_program(example_${name} ${name} "A VELDO example: ${name}" gui)
+    # Its pictures beside it, where the kit finds them.
+    file(GLOB pictures CONFIGURE_DEPENDS ${dir}/*.png ${dir}/*.jpg ${dir}/*.gif ${dir}/*.bmp)
+    foreach(picture ${pictures})
+      get_filename_component(picture_name ${picture} NAME)
+      configure_file(${picture} ${CMAKE_BINARY_DIR}/${picture_name} COPYONLY)
+    endforeach()
   endif()
 endforeach()
 

@@ -27,7 +27,11 @@ set(VELDO_WINE_SOURCE_DIR "Z:${CMAKE_CURRENT_SOURCE_DIR}")
 file(GLOB KIT_TEST_SOURCES CONFIGURE_DEPENDS tests/kit/*.cpp)
 add_executable(kit_tests ${KIT_TEST_SOURCES} kit/platform/web/web_keys.cpp)
 target_include_directories(kit_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/kit)
-target_link_libraries(kit_tests PRIVATE veldo GTest::gtest GTest::gtest_main)
+# The image tests write their own PNG files with zlib, the raster libraries' own.
+pkg_check_modules(WIN_ZLIB REQUIRED zlib)
+target_include_directories(kit_tests SYSTEM PRIVATE ${WIN_ZLIB_STATIC_INCLUDE_DIRS})
+target_link_libraries(kit_tests PRIVATE veldo GTest::gtest GTest::gtest_main
+  ${WIN_ZLIB_STATIC_LDFLAGS})
 target_compile_definitions(kit_tests PRIVATE VELDO_SOURCE_DIR="${VELDO_WINE_SOURCE_DIR}"
   VELDO_TEST_DATA="${VELDO_WINE_SOURCE_DIR}/tests/data")
 set_target_properties(kit_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)

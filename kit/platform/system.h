@@ -59,6 +59,10 @@ int resolve_path(const std::string& path, std::string* where);
 // The position of the separator before the last name of `path`, or npos.
 size_t last_separator(const std::string& path);
 
+// Whether `path` starts from the root of the file system (or, on Windows, from a drive), rather
+// than from the working directory.
+bool is_absolute_path(const std::string& path);
+
 // A new file for bytes beside `path` (in the same folder, so that replace_file() can move it there
 // at once), with the permissions `mode`; its name in *temporary. nullptr with the error.
 std::FILE* create_temporary_beside(const std::string& path, unsigned mode, std::string* temporary,

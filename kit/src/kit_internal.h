@@ -2,6 +2,7 @@
 // of the process (the headless tests reset it between cases).
 #pragma once
 
+#include "../platform/picture.h"
 #include "../platform/platform.h"
 
 #include <veldo/kit.h>
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace veldo {
 
@@ -65,6 +67,19 @@ struct LogRing {
   std::unique_ptr<char[]> lines[LOG_RING_SLOTS];
   int oldest = -1; // slot of the oldest line, -1 while empty
   int next = 0;    // slot the next line goes into
+};
+
+// A picture the program loaded (image.cpp), under its number.
+struct LoadedImage {
+  std::string name; // its file's name, without the folders, as the log lines give it
+  platform::Picture picture;
+};
+
+// Image number n is images[n - 1], empty once the program freed it; numbers are never used again,
+// so a number kept by mistake after its image was freed names nothing rather than another picture.
+struct ImageTable {
+  std::vector<std::unique_ptr<LoadedImage>> images;
+  int64_t bytes_held = 0; // 4 bytes a pixel of every image held
 };
 
 // The kit's random number generator (random.cpp): SplitMix64, whose state after `steps` numbers
@@ -142,12 +157,18 @@ struct KitState {
   // Colours 24..255, as the program defined them.
   OwnColour own_colours[OWN_COLOUR_SLOTS];
 
+  // Pictures the program loaded.
+  ImageTable image_table;
+
   // The calls that came before kit_open() and were told so on stderr, one bit each.
   unsigned misuse_reported = 0;
 
   // Replays (replay.cpp): called at the start of every kit_await_event(), the moment the program
   // has finished with its previous event and the frame it drew for it. Null outside a replay.
   void (*replay_await_hook)() = nullptr;
+  // Replays (replay.cpp): called with every picture file the program could not load, its path as
+  // given and the reason the log names. Null outside a replay.
+  void (*replay_image_refused_hook)(const char* path, const char* why) = nullptr;
 };
 
 extern KitState kit;
@@ -172,6 +193,8 @@ enum KitCall : unsigned {
   CALL_CLEAR,
   CALL_ENABLE_INPUT,
   CALL_SAVE_PNG,
+  CALL_DRAW_IMAGE,
+  CALL_DRAW_IMAGE_PART,
 };
 // True once kit_open() has made the windows; otherwise writes, the first time for this call, one
 // line on stderr naming it, and returns false.

@@ -101,6 +101,7 @@ struct ReplayRun {
   bool cut_short = false;
   uint64_t last_frame_event = 0;
   bool frame_failed = false;
+  int images_refused = 0;
 };
 
 ReplayRun run;
@@ -638,6 +639,13 @@ void on_idle() {
   platform::post_quit_message(0);
 }
 
+// A picture the program could not load makes a replay that cannot show what was recorded: each
+// one is named on stderr as the log names it, and the replay's status says so.
+void on_image_refused(const char* path, const char* why) {
+  ++run.images_refused;
+  std::fprintf(stderr, "%s: cannot load the image %s: %s\n", run.name.c_str(), path, why);
+}
+
 bool save_final_png() {
   if (platform::canvas_surface() == nullptr) {
     finish_output(run.png, false);
@@ -650,6 +658,7 @@ bool save_final_png() {
 // Puts the kit back as the headless tests expect it: no hooks of the driver left behind.
 void detach() {
   kit.replay_await_hook = nullptr;
+  kit.replay_image_refused_hook = nullptr;
   kit_set_log_observer(nullptr);
   headless::set_idle_handler(nullptr);
   if (run.script != nullptr) {
@@ -688,6 +697,7 @@ int replay(int (*program)()) {
   headless::reset();
   kit.script_path = run.options.script;
   kit.replay_await_hook = on_await;
+  kit.replay_image_refused_hook = on_image_refused;
   kit_set_log_observer(run.log.file != nullptr ? write_log_line : nullptr);
   headless::set_idle_handler(on_idle);
   // The recorded program was seeded as the script's first generator line says; seeded so from its
@@ -714,7 +724,12 @@ int replay(int (*program)()) {
                  "first %lld (--max-events)\n",
                  run.name.c_str(), run.options.script, run.options.max_events,
                  run.options.max_events);
-  if (!ok || run.frame_failed)
+  if (run.images_refused > 0)
+    std::fprintf(stderr,
+                 "%s: the replay needs the image files the program loads, as the recording had "
+                 "them: in the working directory, beside the script %s, or beside the program\n",
+                 run.name.c_str(), run.options.script);
+  if (!ok || run.frame_failed || run.images_refused > 0)
     return EXIT_FILE_ERROR;
   return run.cut_short ? EXIT_CUT_SHORT : EXIT_REPLAYED;
 }

@@ -55,6 +55,8 @@ bool kit_is_open(KitCall call) {
       "kit_clear",
       "kit_enable_input",
       "kit_save_png",
+      "kit_draw_image",
+      "kit_draw_image_part",
   };
   unsigned bit = 1u << call;
   if ((kit.misuse_reported & bit) == 0) {

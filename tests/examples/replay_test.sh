@@ -4,9 +4,9 @@
 # the picture it ended on then, tests/data/examples/NAME.png, pixel for pixel over the 601 x 501
 # the window shows. The scripts hold the input the games ask for (arrow keys, their releases, the
 # mouse's motion), so this also shows that a script holds it and a replay reproduces it. The
-# drawing calls' log names the games' own colours, and ends with the frame drawn on the quit.
-# VELDO_RUNNER, when set, is a program that runs the games (the Windows build's runs NAME.exe
-# under Wine).
+# drawing calls' log names the games' own colours and pictures, and ends with the frame drawn on
+# the quit; a replay without its picture file says so. VELDO_RUNNER, when set, is a program that
+# runs the games (the Windows build's runs NAME.exe under Wine).
 #   replay_test.sh <build>/examples <tests>
 set -uo pipefail
 PROGRAMS=$(realpath "${1:?usage: replay_test.sh <build>/examples <tests>}")
@@ -62,6 +62,29 @@ check() {
 
 check pong night HOVER DOWN UP PERIODIC
 check snake "dark grass" DOWN PERIODIC
+check sprites sky MOUSE PERIODIC
+
+# The pictures are drawn from their files, and logged by their files' names.
+grep -q "^image apple.png at (" "$WORK/snake.log" || fail "snake: the log names no apple.png"
+grep -q "^part (.*) 16 x 16 of image critter.png at (.*), scale 3$" "$WORK/sprites.log" ||
+  fail "sprites: the log names no ladybird drawn from critter.png"
+
+# A program whose picture is missing replays what it can, and the tool says which file it missed
+# and what a replay needs, with status 1: here the program runs from a folder of its own, and
+# neither it nor the script has critter.png beside it.
+mkdir "$WORK/alone"
+program=$PROGRAMS/sprites
+[ -e "$program" ] || program=$program.exe
+cp "$program" "$WORK/alone/"
+(cd "$WORK" && ${VELDO_RUNNER:+"$VELDO_RUNNER"} "$WORK/alone/$(basename "$program")" \
+  --png "$WORK/alone.png" "$DATA/sprites.scr" 2>"$WORK/alone.err")
+status=$?
+[ "$status" -eq 1 ] || fail "sprites without its picture: status $status, not 1"
+grep -q "^sprites\(\.exe\)\?: cannot load the image critter.png: no such file (looked in " \
+  "$WORK/alone.err" || fail "sprites without its picture does not name it: $(cat "$WORK/alone.err")"
+grep -q "^sprites\(\.exe\)\?: the replay needs the image files the program loads" "$WORK/alone.err" ||
+  fail "sprites without its picture does not say what a replay needs: $(cat "$WORK/alone.err")"
+[ -f "$WORK/alone.png" ] || fail "sprites without its picture saved no picture"
 
 if ((failures > 0)); then
   echo "$failures failure(s)" >&2

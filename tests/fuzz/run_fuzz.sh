@@ -1,13 +1,19 @@
 #!/usr/bin/env bash
-# Builds the script reader's fuzz target with clang's libFuzzer under the address and
-# undefined-behaviour sanitizers, and runs it for a bounded time from the seed corpus.
-# Usage: run_fuzz.sh SOURCE_DIR WORK_DIR [SECONDS]
+# Builds a fuzz target with clang's libFuzzer under the address and undefined-behaviour sanitizers,
+# and runs it for a bounded time from its seed corpus.
+# Usage: run_fuzz.sh SOURCE_DIR WORK_DIR [SECONDS] [TARGET] [-- LIBFUZZER_OPTIONS...]
+#   TARGET: script_reader (the default): the script reader, from tests/fuzz/seeds;
+#           image_decoder: the picture decoder and the drawing of what it decodes, from the picture
+#           files in tests/data/images and the examples.
 # Fails when clang++ or its fuzzer runtime is missing: `make test-deps` installs both, so a
 # machine without them is a fault of the set-up, not a reason to skip.
 set -euo pipefail
 source_dir=$1
 work_dir=$2
 seconds=${3:-30}
+target=${4:-script_reader}
+shift $(($# < 4 ? $# : 4))
+[ "${1:-}" = "--" ] && shift
 
 compiler=${CLANG_CXX:-clang++}
 if ! command -v "$compiler" >/dev/null; then
@@ -16,20 +22,59 @@ if ! command -v "$compiler" >/dev/null; then
 fi
 
 mkdir -p "$work_dir/corpus"
-binary=$work_dir/script_reader_fuzz
+binary=$work_dir/${target}_fuzz
+case $target in
+script_reader)
+  sources=("$source_dir/tests/fuzz/script_reader_fuzz.cpp" "$source_dir/kit/src/script.cpp"
+    "$source_dir/kit/platform/posix/system.cpp" "$source_dir/kit/src/random.cpp"
+    "$source_dir/kit/src/held_keys.cpp")
+  flags=(-I "$source_dir/kit/include" -I "$source_dir/kit/src")
+  libraries=()
+  seeds=$source_dir/tests/fuzz/seeds
+  max_len=2048
+  ;;
+image_decoder)
+  stb=${VELDO_STB_INCLUDE_DIR:-/usr/include/stb}
+  sources=("$source_dir/tests/fuzz/image_decoder_fuzz.cpp" "$source_dir/kit/platform/picture.cpp")
+  # The decoder is built as the kit builds it, with signed arithmetic that wraps (-fwrapv, see
+  # CMakeLists.txt), so its overflows on hostile data are defined and not reported; every other
+  # check stays on for it.
+  if ! "$compiler" -std=c++20 -g -O1 -fno-omit-frame-pointer -fwrapv \
+      -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=signed-integer-overflow \
+      -fno-sanitize-recover=undefined -isystem "$stb" -c "$source_dir/kit/src/image_decode.cpp" \
+      -o "$work_dir/image_decode.o" 2>"$work_dir/build.log"; then
+    cat "$work_dir/build.log"
+    exit 1
+  fi
+  sources+=("$work_dir/image_decode.o")
+  # shellcheck disable=SC2207 # pkg-config prints several words on purpose
+  flags=($(pkg-config --cflags cairo))
+  # shellcheck disable=SC2207
+  libraries=($(pkg-config --libs cairo))
+  # The seeds are the picture files of each format the tests and the examples hold.
+  seeds=$work_dir/seeds
+  rm -rf "$seeds"
+  mkdir -p "$seeds"
+  find "$source_dir/tests/data/images" "$source_dir/examples" -type f \
+    \( -name '*.png' -o -name '*.jpg' -o -name '*.gif' -o -name '*.bmp' \) \
+    -exec cp -t "$seeds" {} +
+  max_len=16384
+  ;;
+*)
+  echo "run_fuzz.sh: unknown target $target" >&2
+  exit 2
+  ;;
+esac
+
 if ! "$compiler" -std=c++20 -g -O1 -fno-omit-frame-pointer \
     -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-    -I "$source_dir/kit/include" -I "$source_dir/kit/src" \
-    "$source_dir/tests/fuzz/script_reader_fuzz.cpp" "$source_dir/kit/src/script.cpp" \
-    "$source_dir/kit/platform/posix/system.cpp" \
-    "$source_dir/kit/src/random.cpp" "$source_dir/kit/src/held_keys.cpp" \
-    -o "$binary" 2>"$work_dir/build.log"; then
+    "${flags[@]}" "${sources[@]}" "${libraries[@]}" -o "$binary" 2>"$work_dir/build.log"; then
   cat "$work_dir/build.log"
   exit 1
 fi
 
-# The fuzzer reads the checked-in seeds and writes what it finds into its own corpus directory,
-# leaving the source tree untouched; a crash leaves its input in the work directory.
+# The fuzzer reads the seeds and writes what it finds into its own corpus directory, leaving the
+# source tree untouched; a crash leaves its input in the work directory.
 cd "$work_dir"
-exec "$binary" -max_total_time="$seconds" -max_len=2048 -timeout=10 -print_final_stats=1 \
-  corpus "$source_dir/tests/fuzz/seeds"
+exec "$binary" -max_total_time="$seconds" -max_len="$max_len" -timeout=10 -print_final_stats=1 \
+  "$@" corpus "$seeds"

@@ -86,6 +86,17 @@ int lingering_program() {
   return 0;
 }
 
+// Loads "picture.png" by its relative name and draws it over the canvas's top-left corner after
+// every event.
+int picture_program() {
+  open_like_a_game();
+  const int image = kit_load_image("picture.png");
+  while (take_event().kind != VELDO_QUIT)
+    kit_draw_image(image, -299, 249);
+  kit_close();
+  return 0;
+}
+
 class ReplayDriverTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -304,6 +315,36 @@ TEST_F(ReplayDriverTest, NothingRunsWhenTheScriptOrAnOutputFails) {
   EXPECT_EQ(replay({"--frames", script + "/frames", script}, drawing_program), 1);
   EXPECT_EQ(replay({"--every", "3", script}, drawing_program), 2);
   EXPECT_FALSE(program_ran);
+}
+
+// A replay finds a picture beside its script, as the recording found it beside VELDO.SCR, from
+// any working directory; one it cannot find is named on stderr and the status says so.
+TEST_F(ReplayDriverTest, PicturesAreFoundBesideTheScriptAndAMissingOneIsNamed) {
+  const std::string script = write_script("VELDO_PERIODIC(1);\n");
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(replay({"--png", path("missing.png"), script}, picture_program), 1);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("replay: cannot load the image picture.png: no such file (looked in "),
+            std::string::npos)
+      << said;
+  EXPECT_NE(said.find("replay: the replay needs the image files the program loads"),
+            std::string::npos)
+      << said;
+  EXPECT_EQ(png_pixel("missing.png", 1, 1), 0xFFFFFFu);
+
+  // A red picture, in the script's folder; the working directory is elsewhere.
+  cairo_surface_t* red = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 2, 2);
+  cairo_t* cr = cairo_create(red);
+  cairo_set_source_rgb(cr, 1, 0, 0);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  ASSERT_EQ(cairo_surface_write_to_png(red, path("picture.png").c_str()), CAIRO_STATUS_SUCCESS);
+  cairo_surface_destroy(red);
+  ASSERT_NE(fs::current_path(), directory_);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(replay({"--png", path("found.png"), script}, picture_program), 0);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(png_pixel("found.png", 1, 1), 0xFF0000u);
 }
 
 } // namespace

@@ -468,6 +468,30 @@ class ExamplePage(Browser):
         self.assertEqual(difference, 0, f"the page's picture differs in {difference} pixels")
 
 
+class SpritesPage(Browser):
+    """The sprites example, whose page carries its picture file, critter.png, packed with it."""
+
+    def setUp(self):
+        self.work = tempfile.mkdtemp(prefix="veldo-web-test-")
+        self.driver.get(self.base + "/examples/sprites/")
+        self.driver.execute_script("localStorage.clear()")
+        self.driver.get(self.base + "/examples/sprites/")
+        self.canvas = self.driver.find_element(By.ID, "canvas")
+        # The page is up once the meadow, drawn from the picture, is there.
+        wait_until("the meadow", lambda: self.pixel(300, 400) != (255, 255, 255))
+
+    def test_the_desktop_recording_plays_back_to_its_golden_picture(self):
+        script = os.path.join(ARGS.data, "examples", "sprites.scr")
+        self.driver.find_element(By.ID, "veldo-load").send_keys(script)
+        wait_until("the page to load the script",
+                   lambda: "Loaded" in self.driver.find_element(By.ID, "veldo-status").text)
+        self.ctrl("p")
+        wait_until("the end of the playback", lambda: not self.checked("Playback Script"))
+        expected = png_rgb(os.path.join(ARGS.data, "examples", "sprites.png"))
+        difference = differing_pixels(self.settled_picture(), expected)
+        self.assertEqual(difference, 0, f"the page's picture differs in {difference} pixels")
+
+
 def main():
     global ARGS
     parser = argparse.ArgumentParser()

@@ -59,10 +59,10 @@
  *   says are held replay as they were recorded.
  *
  * - One thread: call the kit from one thread only, and call kit_open() before anything but
- *   kit_use_platform(), kit_log(), the colour look-ups and definitions and the text
- *   measurements. A call that needs the windows, made before kit_open(), does nothing, returns at
- *   once (kit_await_event() returns VELDO_QUIT, the others what their comment below says) and
- *   names itself in one line on stderr, once.
+ *   kit_use_platform(), kit_log(), the colour look-ups and definitions, the text measurements and
+ *   the loading, measuring and freeing of images. A call that needs the windows, made before
+ *   kit_open(), does nothing, returns at once (kit_await_event() returns VELDO_QUIT, the others
+ *   what their comment below says) and names itself in one line on stderr, once.
  */
 #ifndef VELDO_KIT_H
 #define VELDO_KIT_H
@@ -426,6 +426,79 @@ int kit_printf(int colour, int x, int y, int size, const char* format, ...) VELD
 /* Makes the whole canvas white inside a one-pixel black frame on its outermost pixels.
  * Logs "Clearing the graphics window". Returns 1. */
 int kit_clear(void);
+
+/* ---- Pictures: images read from files and drawn onto the canvas ---------------------------- */
+
+/* Reads a picture file and keeps it for drawing: PNG (every colour type and bit depth, with its
+ * transparency; a 16-bit channel keeps its high byte), JPEG, BMP or GIF (its first frame). Colours
+ * are taken as the file holds them (no colour profile or gamma is applied). Returns the image's
+ * number, 1 or more, for the calls below; numbers are never given out twice in a run, so a number
+ * kept after kit_free_image() names no image rather than another one.
+ *
+ * Where the file is: an absolute path is taken as it is. A relative one is looked for in the
+ * working directory, then in the folder of the script file (a replay's script, in a replay: see
+ * veldo/replay.h), then in the folder of the program's executable; the first that has it is read.
+ * So a program that ships "ship.png" beside itself finds it from any directory it is started in,
+ * and a web page finds the files packed with it (see the README).
+ *
+ * Limits, checked on the file's header before any memory is taken for its pixels: at most 8192 x
+ * 8192 pixels, and every image held takes 4 bytes a pixel, at most 256 MB together (free what is
+ * no longer drawn). While a file is read, the decoder may take at most 40 bytes a pixel of its
+ * size and 4 MB more, so a file whose data unpacks to more than its size (a compression bomb) is
+ * refused as damaged, never given the memory.
+ *
+ * When the file cannot be loaded, returns 0 and writes one message "Cannot load the image <path>:
+ * <why>", whether or not logging is on, where <why> is one of: "no such file (looked in <the
+ * folders>)", "it is a directory", "not a regular file", the system's reason the file cannot be
+ * opened or read ("Permission denied"), "not a PNG, JPEG, BMP or GIF file", "too large (W x H
+ * pixels; at most 8192 x 8192)", "too large (W x H pixels would take the images held past 256 MB;
+ * kit_free_image() frees some)", "truncated PNG file" (also for the other formats: the file ends
+ * inside the picture), "damaged PNG file (<what was wrong>)", "not enough memory", "too many
+ * images loaded in this run (16777216)" or "no file name" (a NULL or empty path). Loading never
+ * ends the program. May be called before kit_open(); loading logs nothing else. */
+int kit_load_image(const char* path);
+
+/* The image's width and height in pixels; 0 for a number that names no loaded image. */
+int kit_image_width(int image);
+int kit_image_height(int image);
+
+/* Forgets the image and frees its memory; its number names no image from then on. Returns 1, or
+ * 0 with the message "Illegal image <image>; freeing nothing." for a number that names no loaded
+ * image. May be called before kit_open(). */
+int kit_free_image(int image);
+
+/* How a picture's pixels go over the canvas: by their alpha, as the file holds it (straight, not
+ * premultiplied), channel by channel, with the canvas's value d, the picture's s and its alpha a
+ * (each 0..255):
+ *
+ *     new d = (a * s + (255 - a) * d + 127) / 255      (integer division: rounded to nearest)
+ *
+ * So a fully opaque pixel (a = 255) is drawn exactly, and a fully transparent one (a = 0) leaves
+ * the canvas exactly as it was. Nothing is smoothed: a scaled pixel is a block of one colour.
+ * Pictures are placed like a rectangle's first corner: (x, y) is the canvas point of the picture's
+ * top-left pixel, and its rows go down the canvas from there. Like every drawing, what falls off
+ * the canvas is lost. */
+
+/* Draws the whole image with its top-left pixel at canvas point (x, y). Logs
+ * "image <file name> at (x,y)", naming the image by its file's name without its folders. An image
+ * number that names no loaded image draws nothing, with the message "Illegal image <image>;
+ * drawing nothing." Returns 1, or 0 when nothing could be drawn for that reason (or before
+ * kit_open()). */
+int kit_draw_image(int image, int x, int y);
+
+/* Draws the w x h part of the image whose top-left pixel is (sx, sy) in the image (image pixels,
+ * counted from its top-left pixel with y going DOWN, as picture editors count them), `scale`
+ * times larger: each image pixel becomes a scale x scale block of canvas pixels, the part's
+ * top-left block at canvas point (x, y). For sprite sheets, tiles and pixel art. Corrections, in
+ * this order, each with a message: an image number that names no image draws nothing ("Illegal
+ * image <image>; drawing nothing.", and 0 is returned); a scale below 1 is used as 1 and one above
+ * 64 as 64 ("Scale of 0 not possible, using scale 1"); a part reaching outside the image (or of a
+ * negative size) is cut to it, and what remains is drawn where it would have been drawn ("Part
+ * (-4,0) 16 x 16 not inside image sheet.png (64 x 32), drawing (0,0) 12 x 16", or "..., drawing
+ * nothing" when nothing remains). Logs "part (sx,sy) w x h of image <file name> at (x,y), scale s"
+ * with the part, its place and the scale as drawn. Returns 1 (0 for an illegal image, or before
+ * kit_open()). */
+int kit_draw_image_part(int image, int sx, int sy, int w, int h, int x, int y, int scale);
 
 /* ---- Measuring text: the pixels kit_text() will use, without drawing or logging ------------ */
 

@@ -46,10 +46,16 @@
  *   asks again as it runs, and those lines play back exactly. So do the lines of the random
  *   generator's state and of the keys held (kit.h): before the program starts, the generator is
  *   seeded with the script's first seed, so the program draws the numbers the recorded run drew.
+ * - A script holds events, not pictures: a replay needs the same image files the program loaded
+ *   with kit_load_image() when it was recorded. A relative name is looked for in the working
+ *   directory, then beside SCRIPT, then beside the program, so a script kept in the folder it was
+ *   recorded in (where the program found its pictures) replays from anywhere. Each file the
+ *   program cannot load is named on stderr with the reason, and the status is 1.
  *
  * Returns the exit status: 0 after a replay (with a warning on stderr when no event could be
  * replayed from the file); 1 with a message on stderr, naming the reason, when the script cannot
- * be read or an output cannot be written (checked before the program starts, where possible);
+ * be read or an output cannot be written (checked before the program starts, where possible), or
+ * when the program could not load an image file (the outputs are written all the same);
  * 2 with the usage line on stderr for bad arguments; 3 with a message when the script holds more
  * than --max-events events. --help (usage and options) and --version (the name and the kit's
  * version) print on stdout and return 0.

@@ -93,6 +93,10 @@ size_t last_separator(const std::string& path) {
   return path.rfind('/');
 }
 
+bool is_absolute_path(const std::string& path) {
+  return !path.empty() && path[0] == '/';
+}
+
 int resolve_path(const std::string& path, std::string* where) {
   if (char* real = ::realpath(path.c_str(), nullptr)) {
     *where = real;

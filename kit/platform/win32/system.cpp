@@ -195,6 +195,10 @@ size_t last_separator(const std::string& path) {
   return path.find_last_of("/\\");
 }
 
+bool is_absolute_path(const std::string& path) {
+  return (!path.empty() && is_separator(path[0])) || (path.size() > 1 && path[1] == ':');
+}
+
 int resolve_path(const std::string& path, std::string* where) {
   char full[MAX_PATH * 4];
   const DWORD length = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
