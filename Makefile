@@ -10,17 +10,20 @@ PREFIX ?= /usr/local
 # The list of what `make install` installed, which `make uninstall` reads.
 INSTALLED ?= $(BUILD)/installed-files.txt
 
-# What building and running the game needs; the tests and the package need more.
+# What building and running the game needs; the tests and the package need more. The kit's sound
+# goes out through SDL 2's audio and decodes Ogg Vorbis with Debian's stb_vorbis.
 BUILD_PACKAGES = cmake g++ make pkg-config libgtk-3-dev libcairo2-dev libfreetype-dev \
-	libharfbuzz-dev fonts-liberation2 fonts-dejavu-core librsvg2-common
+	libharfbuzz-dev fonts-liberation2 fonts-dejavu-core librsvg2-common libsdl2-dev libstb-dev
 # The tests build the benchmarks too (so that they compile on every machine the same way), and
-# bench/frame compares the kit with SDL2.
+# bench/frame compares the kit with SDL2. The real-sound test plays through a PulseAudio server
+# of its own and records it with parec.
 TEST_PACKAGES = libgtest-dev xvfb xauth openbox xdotool x11-utils imagemagick python3 clang \
-	libclang-rt-14-dev desktop-file-utils groff man-db libgdk-pixbuf2.0-bin $(BENCH_PACKAGES)
+	libclang-rt-14-dev desktop-file-utils groff man-db libgdk-pixbuf2.0-bin pulseaudio \
+	pulseaudio-utils $(BENCH_PACKAGES)
 PACKAGE_PACKAGES = dpkg-dev file
 # The web pages: Emscripten (tools/web/build-deps.sh adds what building the WebAssembly libraries
 # needs); the browser test drives Debian's Chromium through its WebDriver with Python's Selenium.
-WEB_PACKAGES = emscripten cmake make pkg-config fonts-liberation2
+WEB_PACKAGES = emscripten cmake make pkg-config fonts-liberation2 libstb-dev
 WEB_TEST_PACKAGES = chromium chromium-driver python3-selenium imagemagick
 # The benchmarks compare the kit with Pango and with SDL2's software renderer.
 BENCH_PACKAGES = libpango1.0-dev libsdl2-dev libsdl2-ttf-dev

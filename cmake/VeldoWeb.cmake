@@ -48,10 +48,15 @@ set(VELDO_WEB_FIXED_FONT /fonts/${VELDO_FIXED_FONT_NAME})
 set(VELDO_WEB_DIR ${CMAKE_CURRENT_SOURCE_DIR}/kit/platform/web)
 
 # ---- The kit -------------------------------------------------------------------------------------
-file(GLOB VELDO_SOURCES CONFIGURE_DEPENDS
-  kit/src/*.cpp kit/platform/*.cpp kit/platform/headless/*.cpp kit/platform/web/*.cpp)
+file(GLOB VELDO_SOURCES CONFIGURE_DEPENDS kit/src/*.cpp kit/src/*.c
+  kit/platform/*.cpp kit/platform/headless/*.cpp kit/platform/web/*.cpp)
 add_library(veldo STATIC ${VELDO_SOURCES})
 target_include_directories(veldo PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/kit/include)
+# The Ogg Vorbis decoder is compiled from Debian's stb_vorbis header (libstb-dev), as on the
+# desktop; the folder holds nothing but the stb headers.
+set(VELDO_STB_INCLUDE_DIR /usr/include/stb CACHE PATH "The folder of Debian's stb_vorbis.h")
+target_include_directories(veldo PRIVATE ${VELDO_STB_INCLUDE_DIR})
+set_source_files_properties(kit/src/vorbis.c PROPERTIES COMPILE_OPTIONS -w)
 target_link_libraries(veldo PUBLIC veldo_raster)
 target_compile_definitions(veldo PRIVATE
   VELDO_TEXT_FONT_FILE="${VELDO_WEB_TEXT_FONT}" VELDO_FIXED_FONT_FILE="${VELDO_WEB_FIXED_FONT}")
@@ -66,6 +71,7 @@ target_compile_definitions(veldo PRIVATE
 target_link_options(veldo INTERFACE
   "SHELL:--shell-file ${VELDO_WEB_DIR}/shell.html"
   "SHELL:--js-library ${VELDO_WEB_DIR}/library_veldo.js"
+  "SHELL:--js-library ${VELDO_WEB_DIR}/library_veldo_sound.js"
   "SHELL:--preload-file ${VELDO_TEXT_FONT_FILE}@${VELDO_WEB_TEXT_FONT}"
   "SHELL:--preload-file ${VELDO_FIXED_FONT_FILE}@${VELDO_WEB_FIXED_FONT}"
   -sASYNCIFY=1
@@ -80,7 +86,7 @@ target_link_options(veldo INTERFACE
   "-sEXPORTED_RUNTIME_METHODS=['UTF8ToString']")
 set_property(TARGET veldo APPEND PROPERTY INTERFACE_LINK_DEPENDS
   ${VELDO_WEB_DIR}/shell.html ${VELDO_WEB_DIR}/library_veldo.js
-  ${VELDO_WEB_DIR}/asyncify-remove.txt)
+  ${VELDO_WEB_DIR}/library_veldo_sound.js ${VELDO_WEB_DIR}/asyncify-remove.txt)
 
 # A page of `target` in build-web/`folder`/index.html.
 function(veldo_web_page target folder)
@@ -107,6 +113,9 @@ foreach(dir ${EXAMPLE_DIRS})
     get_filename_component(name ${dir} NAME)
     add_executable(example_${name} ${dir}/main.cpp)
     target_link_libraries(example_${name} PRIVATE veldo)
+    # The examples' sound files, in the page's working directory as beside a desktop example.
+    target_link_options(example_${name} PRIVATE
+      "SHELL:--preload-file ${CMAKE_CURRENT_SOURCE_DIR}/examples/sounds@/sounds")
     veldo_web_page(example_${name} examples/${name})
     list(APPEND VELDO_WEB_PAGES "examples/${name}/")
   endif()

@@ -113,6 +113,8 @@ struct KitState {
   // Replays (replay.cpp): called at the start of every kit_await_event(), the moment the program
   // has finished with its previous event and the frame it drew for it. Null outside a replay.
   void (*replay_await_hook)() = nullptr;
+  // Called with the kind of every event kit_await_event() returns, just before it returns it.
+  void (*replay_event_hook)(int kind) = nullptr;
 };
 
 extern KitState kit;
@@ -137,6 +139,9 @@ enum KitCall : unsigned {
   CALL_CLEAR,
   CALL_ENABLE_INPUT,
   CALL_SAVE_PNG,
+  CALL_PLAY_SOUND,
+  CALL_TONE,
+  CALL_STOP_SOUNDS,
 };
 // True once kit_open() has made the windows; otherwise writes, the first time for this call, one
 // line on stderr naming it, and returns false.
@@ -171,6 +176,11 @@ intptr_t log_window_proc(platform::Window window, unsigned message, uintptr_t wp
 int kit_write_png(std::FILE* file, cairo_surface_t* surface);
 // The permissions a new file gets: 0666 less the process's file mode mask.
 unsigned kit_new_file_mode();
+
+// Sound (sound.cpp). kit_close() stops every sound and closes the sound output; the reset also
+// forgets every loaded sound.
+void kit_sound_close();
+void kit_sound_reset();
 
 // Scripts (script.cpp).
 int kit_script_read();
