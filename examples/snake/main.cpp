@@ -1,7 +1,8 @@
 // snake: an arrow key sets the snake off; steer it with the arrow keys to the apples. Each apple
 // makes it one cell longer; running into the wall or into itself ends the game, and Enter starts
 // a new one. F2 saves a screenshot, snake.png. Ctrl+R before the first arrow key records the game
-// to VELDO.SCR, and `snake --png final.png VELDO.SCR` replays it.
+// to VELDO.SCR, and `snake --png final.png --wav game.wav VELDO.SCR` replays it, sound included.
+// The sounds come from ../sounds/ in the sources, copied beside the program when it is built.
 #include <veldo/kit.h>
 #include <veldo/replay.h>
 
@@ -61,7 +62,8 @@ void place_apple(Game& game) {
   } while (on_snake(game, game.apple, game.length));
 }
 
-// An arrow key turns the snake at the next tick, but never straight back into itself.
+// An arrow key turns the snake at the next tick, but never straight back into itself; a turn
+// ticks softly.
 void steer(Game& game, int key) {
   int dx = 0, dy = 0;
   if (key == VELDO_KEY_LEFT)
@@ -75,9 +77,10 @@ void steer(Game& game, int key) {
   else
     return;
   game.waiting = false;
-  if (dx != -game.dx || dy != -game.dy) {
+  if ((dx != -game.dx || dy != -game.dy) && (dx != game.next_dx || dy != game.next_dy)) {
     game.next_dx = dx;
     game.next_dy = dy;
+    kit_tone(330, 30, 25);
   }
 }
 
@@ -152,6 +155,8 @@ int play() {
   kit_enable_input(VELDO_INPUT_KEYS); // the arrow keys, Enter and F2 as key presses
   kit_set_tick_period(110);
   kit_set_animation(VELDO_RUN);
+  const int eat_sound = kit_load_sound("sounds/eat.wav");
+  const int end_sound = kit_load_sound("sounds/end.ogg");
 
   Game game;
   start(game);
@@ -167,15 +172,22 @@ int play() {
       start(game);
     else if (kind == VELDO_KEY_PRESS)
       steer(game, key);
-    else if (kind == VELDO_PERIODIC && !game.waiting && !game.over)
+    else if (kind == VELDO_PERIODIC && !game.waiting && !game.over) {
+      const int eaten = game.apples_eaten;
       step(game);
+      if (game.over)
+        kit_play_sound(end_sound, 90);
+      else if (game.apples_eaten > eaten)
+        kit_play_sound(eat_sound, 80);
+    }
     draw(game);
   }
   kit_close();
   return 0;
 }
 
-// `snake` plays; `snake [--png FILE] SCRIPT` replays a recorded game without a window.
+// `snake` plays; `snake [--png FILE] [--wav FILE] SCRIPT` replays a recorded game without a
+// window.
 int main(int argc, char** argv) {
   return argc > 1 ? kit_replay_main(argc, argv, play) : play();
 }
