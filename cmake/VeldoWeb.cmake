@@ -53,10 +53,14 @@ file(GLOB VELDO_SOURCES CONFIGURE_DEPENDS kit/src/*.cpp kit/src/*.c
 add_library(veldo STATIC ${VELDO_SOURCES})
 target_include_directories(veldo PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/kit/include)
 # The Ogg Vorbis decoder is compiled from Debian's stb_vorbis header (libstb-dev), as on the
-# desktop; the folder holds nothing but the stb headers.
-set(VELDO_STB_INCLUDE_DIR /usr/include/stb CACHE PATH "The folder of Debian's stb_vorbis.h")
-target_include_directories(veldo PRIVATE ${VELDO_STB_INCLUDE_DIR})
-set_source_files_properties(kit/src/vorbis.c PROPERTIES COMPILE_OPTIONS -w)
+# desktop, with the same change (cmake/PatchStbVorbis.cmake).
+set(STB_VORBIS_IN /usr/include/stb/stb_vorbis.h CACHE FILEPATH "Debian's stb_vorbis.h")
+set(STB_VORBIS_OUT ${CMAKE_BINARY_DIR}/stb/stb_vorbis.h)
+include(${CMAKE_CURRENT_SOURCE_DIR}/cmake/PatchStbVorbis.cmake)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+  ${STB_VORBIS_IN} ${CMAKE_CURRENT_SOURCE_DIR}/cmake/PatchStbVorbis.cmake)
+target_include_directories(veldo PRIVATE ${CMAKE_BINARY_DIR}/stb)
+set_source_files_properties(kit/src/vorbis.c PROPERTIES COMPILE_OPTIONS "-w;-fwrapv")
 target_link_libraries(veldo PUBLIC veldo_raster)
 target_compile_definitions(veldo PRIVATE
   VELDO_TEXT_FONT_FILE="${VELDO_WEB_TEXT_FONT}" VELDO_FIXED_FONT_FILE="${VELDO_WEB_FIXED_FONT}")

@@ -7,9 +7,9 @@
 #include "vorbis.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <new>
 
 namespace veldo::sound {
 
@@ -172,7 +172,10 @@ bool decode_vorbis(const uint8_t* data, size_t size, std::vector<int16_t>* frame
     *why = "it is too large";
     return false;
   }
-  std::unique_ptr<char[]> arena(new (std::nothrow) char[VORBIS_ARENA_BYTES]);
+  // Zeroed (by the system, for an allocation this large, at no cost), so that the decoder never
+  // meets memory it did not write.
+  std::unique_ptr<char, decltype(&std::free)> arena(
+      static_cast<char*>(std::calloc(VORBIS_ARENA_BYTES, 1)), &std::free);
   if (!arena) {
     *why = "there is not enough memory to decode it";
     return false;

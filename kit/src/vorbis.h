@@ -1,7 +1,8 @@
 /* Debian's stb_vorbis (libstb-dev), the kit's Ogg Vorbis decoder. The kit compiles it itself
- * (vorbis.c), so that every platform decodes with the same code and the same floating-point
- * settings, and under its own names, so that a program linking the static kit may still link a
- * stb_vorbis of its own. Only the memory API is built. */
+ * (vorbis.c), from the copy of its header that cmake/PatchStbVorbis.cmake makes safe with hostile
+ * files, so that every platform decodes with the same code and the same floating-point settings;
+ * and under its own names, so that a program linking the static kit may still link a stb_vorbis of
+ * its own. Only the memory API is built. */
 #ifndef VELDO_VORBIS_H
 #define VELDO_VORBIS_H
 

@@ -18,7 +18,7 @@ namespace veldo::platform::sdl_sound {
 namespace {
 
 // About 12 ms a block: short enough for a sound to be heard within a few blocks of its call.
-constexpr int BLOCK_FRAMES = 512;
+constexpr int BLOCK_FRAMES = 1024;
 
 SDL_AudioDeviceID device = 0;
 SoundRender stream = nullptr;
