@@ -15,8 +15,10 @@ namespace veldo::sound {
 
 namespace {
 
-// stb_vorbis's working memory for one file; ordinary files need a few hundred kilobytes.
-constexpr int VORBIS_ARENA_BYTES = 16 * 1024 * 1024;
+// stb_vorbis's working memory for one file. The files libvorbis writes need about 200 KB (90 KB at
+// 8,000 Hz, 220 KB at the highest quality); ten times that leaves room for other encoders, and
+// bounds the work a hostile file's headers can ask for (its codebooks must fit in it).
+constexpr int VORBIS_ARENA_BYTES = 2 * 1024 * 1024;
 
 uint32_t read_le32(const uint8_t* at) {
   return static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 |
