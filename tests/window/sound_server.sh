@@ -55,6 +55,8 @@ start_sound_server() {
 
 start_recording() {
   local file=$1
+  # The recording has started once its first read is noted, in a file of its own.
+  rm -f "$file" "$file.times"
   python3 -c '
 import signal, subprocess, sys, time
 out, times = open(sys.argv[1], "wb"), open(sys.argv[1] + ".times", "w")
