@@ -3,8 +3,9 @@
 # real window, plays through a PulseAudio server of the test's own whose null sink is recorded.
 # Its serve is an 880 Hz tone: the recording is silent until Enter is pressed, and then carries
 # that tone within a second. When the server goes away under it, the log says so once and the game
-# goes on; with no sound server at all, the log says so once and the game plays silently. Each
-# time it still ends on Ctrl+Q with status 0.
+# goes on; when the server stops answering, the same; with no sound server at all, the log says
+# so once and the game plays silently. Each time it still ends on Ctrl+Q with status 0: nothing
+# waits for a server that is gone or stuck.
 set -uo pipefail
 here=$(dirname "$0")
 source "$here/lib.sh"
@@ -76,6 +77,23 @@ wait_until "three more sounds played" at_least "^Playing sound" $((played + 3))
 (($(lines "^Sound output lost (") == 1)) || fail "the loss is told $(lines "^Sound output lost (") times"
 note "$(grep "^Sound output lost" "$EVENTS_ERR")"
 quit_pong
+
+# ---- The server stops answering while the game plays --------------------------------------------
+start_sound_server
+start_pong stuck
+wait_until "pong's sound stream on the server" \
+  bash -c 'pactl list short sink-inputs | grep -q .'
+press_keys "$GRAPHICS" ctrl+l Return
+wait_until "a sound played" at_least "^Playing sound" 1
+kill -STOP "$SOUND_PID"
+wait_until "the log to tell of the stuck output" at_least "^Sound output lost (" 1
+played=$(lines "^Playing sound")
+wait_until "three more sounds played" at_least "^Playing sound" $((played + 3))
+(($(lines "^Sound output lost (") == 1)) || fail "the loss is told $(lines "^Sound output lost (") times"
+note "$(grep "^Sound output lost" "$EVENTS_ERR")"
+quit_pong
+kill -CONT "$SOUND_PID"
+stop_sound_server
 
 # ---- No sound server at all ---------------------------------------------------------------------
 export PULSE_SERVER="unix:/nonexistent/veldo-no-sound-server"
