@@ -105,11 +105,13 @@ test: test-deps
 	$(CONFIGURE) -DVELDO_BUILD_TESTS=ON -DVELDO_BUILD_BENCH=ON -DVELDO_WEB_PAGES=$(abspath $(WEB_BUILD))
 	ctest --test-dir $(BUILD) -L web --output-on-failure --repeat until-pass:2
 
-# Every benchmark binary, then the real-window ones under Xvfb, then the game's page in Chromium.
+# Every benchmark binary, then the real-window ones under Xvfb (sound through a PulseAudio server of
+# their own), then the game's page in Chromium.
 bench: build-tests
 	@bash tools/install-packages.sh $(WEB_TEST_PACKAGES)
 	@for b in $(BUILD)/bench/*; do [ -x "$$b" ] && [ -f "$$b" ] && echo "== $$b" && "$$b"; done; true
 	@echo "== bench/run_window_bench.sh" && bash bench/run_window_bench.sh $(BUILD)
+	@echo "== bench/run_sound_bench.sh" && bash bench/run_sound_bench.sh $(BUILD)
 	$(MAKE) web
 	@echo "== bench/web_bench.py" && /usr/bin/python3 bench/web_bench.py --pages $(WEB_BUILD) \
 		--native $(BUILD)

@@ -263,8 +263,10 @@ int cpu(double seconds) {
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode != "latency" && mode != "cpu") {
-    std::fprintf(stderr, "usage: sound_device latency [trials] | cpu [seconds]\n");
-    return 2;
+    std::printf(
+        "sound_device: a real-device benchmark; bench/run_sound_bench.sh runs it under Xvfb "
+        "with a PulseAudio server of its own (modes: latency [trials], cpu [seconds])\n");
+    return 0;
   }
   kit_open(nullptr, nullptr, "", 1);
   kit_set_logging(0);
