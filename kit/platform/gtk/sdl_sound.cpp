@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -40,13 +41,20 @@ constexpr std::chrono::milliseconds PULLING_LATELY{250};
 using Clock = std::chrono::steady_clock;
 
 SDL_AudioDeviceID device = 0;
+// Each device opened gets a number of its own, handed to its callback: the thread of a stuck
+// device left behind never pulls the stream of a device opened after it.
+std::atomic<uintptr_t> opened{0};
 std::atomic<SoundRender> stream{nullptr};
 // Set while SDL's thread is in the kit's render function.
 std::atomic<bool> rendering{false};
 // When SDL's thread last pulled a block, in the steady clock's ticks.
 std::atomic<Clock::rep> last_pull{0};
 
-void SDLCALL fill(void*, Uint8* bytes, int length) {
+void SDLCALL fill(void* number, Uint8* bytes, int length) {
+  if (reinterpret_cast<uintptr_t>(number) != opened) {
+    std::memset(bytes, 0, static_cast<size_t>(length));
+    return;
+  }
   last_pull = Clock::now().time_since_epoch().count();
   rendering = true;
   // Once the kit has let go of a stuck device, a late pull gets silence.
@@ -78,6 +86,7 @@ bool open(SoundRender render, char* why, int why_size) {
   wanted.channels = 2;
   wanted.samples = BLOCK_FRAMES;
   wanted.callback = fill;
+  wanted.userdata = reinterpret_cast<void*>(++opened);
   stream = render;
   last_pull = Clock::now().time_since_epoch().count();
   SDL_AudioSpec obtained{};
