@@ -415,9 +415,10 @@ int kit_save_png(const char* path);
  *   kit_open(), so a program without sound never touches the sound device; kit_close() stops
  *   every sound and closes it. Without a sound device, or when the device fails later, the log
  *   says so in one line ("No sound output (<reason>); the program goes on without sound", or
- *   "Sound output lost (<reason>); ...") and the program goes on, silent: every call still works.
- *   The output never makes the program wait: a device that stops taking sound only has new
- *   sounds dropped, with one line in the log.
+ *   "Sound output lost (<reason>); ...", also for a device that has taken no sound for 3 seconds)
+ *   and the program goes on, silent: every call still works. The kit never waits for the device:
+ *   a device that falls behind only has new sounds dropped meanwhile ("The sound output takes no
+ *   more sounds for now; sounds are dropped until it does", once).
  * - A browser allows sound only after the user's first click or key on the page: the page starts
  *   the sound output then, and sounds started before it are not played (the log says so once).
  * - Logging: while drawing-call logging is on, every call below except a failed load writes one
