@@ -3,6 +3,7 @@
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 WEB_BUILD ?= build-web
+WIN_BUILD ?= build-win
 # `make serve` serves the pages here, on the loopback interface only.
 WEB_PORT ?= 8000
 JOBS ?= $(shell nproc)
@@ -25,14 +26,21 @@ PACKAGE_PACKAGES = dpkg-dev file
 # needs); the browser test drives Debian's Chromium through its WebDriver with Python's Selenium.
 WEB_PACKAGES = emscripten cmake make pkg-config fonts-liberation2 libstb-dev
 WEB_TEST_PACKAGES = chromium chromium-driver python3-selenium imagemagick
+# The Windows programs: the mingw-w64 cross compiler (tools/web/build-deps.sh adds what building
+# the raster libraries for Windows needs), the Liberation fonts shipped beside the programs, and
+# the icon's tools; their tests run them under Wine (its 64-bit loader is enough), GoogleTest
+# from its Debian source, and the real windows on Xvfb like the Linux ones.
+WIN_PACKAGES = g++-mingw-w64-x86-64-posix cmake make pkg-config fonts-liberation2 librsvg2-bin \
+	icoutils
+WIN_TEST_PACKAGES = wine wine64 googletest xvfb xauth openbox xdotool x11-utils imagemagick python3
 # The benchmarks compare the kit with Pango and with SDL2's software renderer.
 BENCH_PACKAGES = libpango1.0-dev libsdl2-dev libsdl2-ttf-dev
 
 CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 .PHONY: all run test deps test-deps package-deps build build-tests build-asan unit-tests \
-	asan-tests window-tests web serve web-tests bench install uninstall package readme-pictures \
-	clean
+	asan-tests window-tests web serve web-tests windows windows-tests bench install uninstall \
+	package readme-pictures clean
 
 all: build
 
@@ -86,6 +94,22 @@ serve: web
 	@echo "Open http://127.0.0.1:$(WEB_PORT)/dovuvezuvir/ (the game) or http://127.0.0.1:$(WEB_PORT)/"
 	/usr/bin/python3 -m http.server --bind 127.0.0.1 --directory $(WEB_BUILD) $(WEB_PORT)
 
+# The game, its replay tool and the examples as Windows programs in $(WIN_BUILD), cross-built with
+# mingw-w64 (the raster libraries they need are built once, into a cache outside the repository).
+windows:
+	@bash tools/install-packages.sh $(WIN_PACKAGES)
+	VELDO_WEB_JOBS=$(JOBS) bash tools/windows/build-windows.sh $(WIN_BUILD)
+
+# The Windows build's tests under Wine: its unit tests and replays (CTest in $(WIN_BUILD)), then
+# its real windows on Xvfb against the Linux programs (CTest in $(BUILD), label wine).
+windows-tests: build-tests
+	@bash tools/install-packages.sh $(WIN_PACKAGES) $(WIN_TEST_PACKAGES)
+	VELDO_WEB_JOBS=$(JOBS) bash tools/windows/build-windows.sh $(WIN_BUILD) -DVELDO_BUILD_TESTS=ON
+	ctest --test-dir $(WIN_BUILD) --output-on-failure
+	$(CONFIGURE) -DVELDO_BUILD_TESTS=ON -DVELDO_BUILD_BENCH=ON \
+		-DVELDO_WINDOWS_BUILD=$(abspath $(WIN_BUILD))
+	ctest --test-dir $(BUILD) -L wine --output-on-failure --repeat until-pass:2
+
 # The real-browser tests: the pages in headless Chromium, against the desktop's replay tool.
 web-tests: web build-tests
 	@bash tools/install-packages.sh $(WEB_TEST_PACKAGES)
@@ -93,17 +117,19 @@ web-tests: web build-tests
 	ctest --test-dir $(BUILD) -L web --output-on-failure
 
 # Every test: the unit tests as built, again under the sanitizers, the real-window tests, then the
-# pages in a real browser. A real-window or browser test drives a real display or browser with fixed
-# time limits, so one that fails is run once more before it counts as failed.
+# pages in a real browser. A real-window test drives a real display with fixed time limits, so one
+# that fails is run once more before it counts as failed; the browser tests wait only on the page's
+# own progress, and must pass at the first try.
 test: test-deps
 	$(MAKE) build-tests
-	ctest --test-dir $(BUILD) -LE 'window|web' --output-on-failure -j $(JOBS)
+	ctest --test-dir $(BUILD) -LE 'window|web|wine' --output-on-failure -j $(JOBS)
 	$(MAKE) asan-tests
 	ctest --test-dir $(BUILD) -L window --output-on-failure --repeat until-pass:2
 	$(MAKE) web
 	@bash tools/install-packages.sh $(WEB_TEST_PACKAGES)
 	$(CONFIGURE) -DVELDO_BUILD_TESTS=ON -DVELDO_BUILD_BENCH=ON -DVELDO_WEB_PAGES=$(abspath $(WEB_BUILD))
-	ctest --test-dir $(BUILD) -L web --output-on-failure --repeat until-pass:2
+	ctest --test-dir $(BUILD) -L web --output-on-failure
+	$(MAKE) windows-tests
 
 # Every benchmark binary, then the real-window ones under Xvfb (sound through a PulseAudio server of
 # their own), then the game's page in Chromium.
@@ -136,4 +162,4 @@ readme-pictures: test-deps
 	@bash tools/readme-pictures.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(WEB_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(WEB_BUILD) $(WIN_BUILD)

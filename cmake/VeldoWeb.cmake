@@ -49,7 +49,8 @@ set(VELDO_WEB_DIR ${CMAKE_CURRENT_SOURCE_DIR}/kit/platform/web)
 
 # ---- The kit -------------------------------------------------------------------------------------
 file(GLOB VELDO_SOURCES CONFIGURE_DEPENDS kit/src/*.cpp kit/src/*.c
-  kit/platform/*.cpp kit/platform/headless/*.cpp kit/platform/web/*.cpp)
+  kit/platform/*.cpp kit/platform/headless/*.cpp kit/platform/posix/*.cpp
+  kit/platform/web/*.cpp)
 add_library(veldo STATIC ${VELDO_SOURCES})
 target_include_directories(veldo PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/kit/include)
 # The Ogg Vorbis decoder is compiled from Debian's stb_vorbis header (libstb-dev), as on the

@@ -44,10 +44,11 @@ struct Backend {
   void (*sound_close)();
 };
 
-// The desktop build has the GTK backend, the browser build the web backend; both have the
-// headless one.
+// The desktop build has the GTK backend, the browser build the web backend, the Windows build the
+// Windows one; all have the headless one.
 const Backend& gtk_backend();
 const Backend& web_backend();
+const Backend& win32_backend();
 const Backend& headless_backend();
 
 // ---- Shared-part services for backends ------------------------------------------------------

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 typedef struct _cairo_surface cairo_surface_t;
 
@@ -97,8 +96,9 @@ struct WindowDesc {
 
 // ---- Backend choice and start-up ---------------------------------------------------------------
 
-// Chooses the backend by name ("gtk", "headless"; "web" in a browser build, which has no "gtk")
-// before start_up(). Returns false for an unknown name or one this build does not have.
+// Chooses the backend by name ("gtk", "headless"; "web" in a browser build and "win32" in a Windows
+// build, which have no "gtk") before start_up(). Returns false for an unknown name or one this
+// build does not have.
 bool select_backend(const char* name);
 const char* backend_name();
 
@@ -236,11 +236,5 @@ bool open_sound_output(SoundRender render, char* why, int why_size);
 SoundState sound_output_state(char* why, int why_size);
 // Closes the device: once this returns, `render` is not called again.
 void close_sound_output();
-
-// ---- Files -------------------------------------------------------------------------------------
-
-// The directory of the program's executable, without a trailing separator; empty where a program
-// has none (a page).
-std::string program_directory();
 
 } // namespace veldo::platform

@@ -174,8 +174,6 @@ intptr_t log_window_proc(platform::Window window, unsigned message, uintptr_t wp
 // PNG pictures (png.cpp). Writes `surface` to an open file as PNG: 0, or the error met (an errno
 // value).
 int kit_write_png(std::FILE* file, cairo_surface_t* surface);
-// The permissions a new file gets: 0666 less the process's file mode mask.
-unsigned kit_new_file_mode();
 
 // Sound (sound.cpp). kit_close() stops every sound and closes the sound output; the reset also
 // forgets every loaded sound.

@@ -2,7 +2,6 @@
 #include "kit_internal.h"
 
 #include <cairo.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 
@@ -36,12 +35,6 @@ int kit_write_png(std::FILE* file, cairo_surface_t* surface) {
   if (status == CAIRO_STATUS_SUCCESS)
     return 0;
   return status == CAIRO_STATUS_NO_MEMORY ? ENOMEM : EIO;
-}
-
-unsigned kit_new_file_mode() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
 }
 
 } // namespace veldo

@@ -10,25 +10,21 @@
 
 #include "../platform/backend.h"
 #include "../platform/headless/headless_backend.h"
+#include "../platform/system.h"
 
 #include "veldo/headless.h"
 #include "veldo/kit.h"
 #include "veldo/replay.h"
 
 #include <cairo.h>
-#include <fcntl.h>
 #include <getopt.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
 #include <string>
 
 namespace veldo {
@@ -71,9 +67,9 @@ struct Options {
 struct Place {
   std::string where; // the real path of the file, or of its directory followed by its name
   bool exists = false;
-  dev_t device = 0;
-  ino_t inode = 0;
-  mode_t mode = 0; // the permissions of an existing file, which its replacement keeps
+  uint64_t device = 0;
+  uint64_t serial = 0;
+  unsigned mode = 0; // the permissions of an existing file, which its replacement keeps
 };
 
 // One output file. Unless it is something other than a regular file (a device, a pipe), which
@@ -121,7 +117,8 @@ ReplayRun run;
 // The temporary files being written, for a signal handler to remove: the log, the picture, a frame
 // and the sound track. A slot's path is only read while its flag is set.
 constexpr int TEMPORARY_SLOTS = 4;
-char temporary_paths[TEMPORARY_SLOTS][PATH_MAX];
+constexpr int TEMPORARY_PATH_SIZE = 4096;
+char temporary_paths[TEMPORARY_SLOTS][TEMPORARY_PATH_SIZE];
 volatile std::sig_atomic_t temporary_set[TEMPORARY_SLOTS];
 
 void track_temporary(int slot, const std::string& path) {
@@ -137,7 +134,7 @@ void untrack_temporary(int slot) {
 void remove_temporaries() {
   for (int slot = 0; slot < TEMPORARY_SLOTS; ++slot) {
     if (temporary_set[slot] != 0)
-      ::unlink(temporary_paths[slot]);
+      platform::remove_file(temporary_paths[slot]);
   }
 }
 
@@ -145,35 +142,22 @@ void remove_temporaries() {
 // the signal would have ended it.
 extern "C" void remove_temporaries_and_end(int signal_number) {
   remove_temporaries();
-  ::signal(signal_number, SIG_DFL);
-  ::raise(signal_number);
+  platform::end_as_signalled(signal_number);
 }
-
-constexpr int ENDING_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
-struct sigaction previous_actions[std::size(ENDING_SIGNALS) + 1];
 
 // kit_open() makes SIGINT and SIGTERM a quit, but during playback the script's events would
 // overwrite it, so the replay takes them over again once the program has started. A file size
 // limit becomes a write error with its message rather than a silent end.
 void take_over_signals() {
-  struct sigaction action = {};
-  action.sa_handler = remove_temporaries_and_end;
-  sigemptyset(&action.sa_mask);
-  for (int signal_number : ENDING_SIGNALS)
-    sigaction(signal_number, &action, nullptr);
-  std::signal(SIGXFSZ, SIG_IGN);
+  platform::catch_ending_signals(remove_temporaries_and_end);
 }
 
 void save_signals() {
-  for (size_t i = 0; i < std::size(ENDING_SIGNALS); ++i)
-    sigaction(ENDING_SIGNALS[i], nullptr, &previous_actions[i]);
-  sigaction(SIGXFSZ, nullptr, &previous_actions[std::size(ENDING_SIGNALS)]);
+  platform::keep_signal_handlers();
 }
 
 void restore_signals() {
-  for (size_t i = 0; i < std::size(ENDING_SIGNALS); ++i)
-    sigaction(ENDING_SIGNALS[i], &previous_actions[i], nullptr);
-  sigaction(SIGXFSZ, &previous_actions[std::size(ENDING_SIGNALS)], nullptr);
+  platform::restore_signal_handlers();
 }
 
 // ---- Arguments ---------------------------------------------------------------------------------
@@ -181,8 +165,9 @@ void restore_signals() {
 std::string program_name(int argc, char** argv) {
   if (argc < 1 || argv[0] == nullptr || argv[0][0] == '\0')
     return "replay";
-  const char* slash = std::strrchr(argv[0], '/');
-  return slash != nullptr ? slash + 1 : argv[0];
+  const std::string path = argv[0];
+  const size_t separator = platform::last_separator(path);
+  return separator != std::string::npos ? path.substr(separator + 1) : path;
 }
 
 std::string usage_line(const std::string& name) {
@@ -379,31 +364,9 @@ std::string name_of(const std::string& where) {
   return where.substr(where.rfind('/') + 1);
 }
 
-// Where a path leads: the real path of what it names or, for a file still to be made (or a link
-// that leads nowhere), the real path of its directory joined with its own name. False, with
-// errno set, when that directory cannot be found.
-bool resolve(const std::string& path, std::string* where) {
-  if (char* real = ::realpath(path.c_str(), nullptr)) {
-    *where = real;
-    std::free(real);
-    return true;
-  }
-  if (errno != ENOENT)
-    return false;
-  const size_t slash = path.rfind('/');
-  const std::string directory =
-      slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-  char* real = ::realpath(directory.c_str(), nullptr);
-  if (real == nullptr)
-    return false;
-  const std::string base = real;
-  std::free(real);
-  *where = (base == "/" ? "" : base) + "/" + path.substr(slash + 1);
-  return true;
-}
-
 bool same_file(const Place& a, const Place& b) {
-  return a.where == b.where || (a.exists && b.exists && a.device == b.device && a.inode == b.inode);
+  return a.where == b.where ||
+         (a.exists && b.exists && a.device == b.device && a.serial == b.serial);
 }
 
 // Whether a place bears one of the frames' names, frame-NNNNNN.png, in the frame directory.
@@ -430,31 +393,19 @@ bool is_frame_name(const Place& place) {
 // other end, is refused at once like a device or a directory.
 bool open_script() {
   const char* script = run.options.script;
-  const int fd = ::open(script, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0)
-    return fail_errno("cannot read the script", script, errno);
-  struct stat info;
+  platform::FileFacts facts;
   int error = 0;
-  if (::fstat(fd, &info) != 0)
-    error = errno;
-  else if (S_ISDIR(info.st_mode))
-    error = EISDIR;
-  else if (!S_ISREG(info.st_mode))
-    error = -1;
-  else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 ||
-           (run.script = ::fdopen(fd, "r")) == nullptr)
-    error = errno;
-  if (error != 0) {
-    ::close(fd);
-    if (error < 0)
+  run.script = platform::open_regular_file(script, platform::FileUse::Read, &facts, &error);
+  if (run.script == nullptr) {
+    if (error == platform::NOT_A_REGULAR_FILE)
       return fail(std::string("cannot read the script ") + script + ": not a regular file");
     return fail_errno("cannot read the script", script, error);
   }
   run.script_place.exists = true;
-  run.script_place.device = info.st_dev;
-  run.script_place.inode = info.st_ino;
-  if (!resolve(script, &run.script_place.where))
-    return fail_errno("cannot read the script", script, errno);
+  run.script_place.device = facts.device;
+  run.script_place.serial = facts.serial;
+  if ((error = platform::resolve_path(script, &run.script_place.where)) != 0)
+    return fail_errno("cannot read the script", script, error);
   return true;
 }
 
@@ -463,25 +414,26 @@ bool open_script() {
 // Finds where an output goes, before anything is written.
 bool locate_output(Output& output) {
   const std::string& path = output.given;
-  if (path.back() == '/')
+  if (platform::last_separator(path) == path.size() - 1)
     return fail_errno("cannot write the " + output.what, path, EISDIR);
-  struct stat info;
-  if (::stat(path.c_str(), &info) == 0) {
-    if (S_ISDIR(info.st_mode))
+  platform::FileFacts facts;
+  int error = platform::file_facts(path, &facts);
+  if (error != 0)
+    return fail_errno("cannot write the " + output.what, path, error);
+  if (facts.exists) {
+    if (facts.directory)
       return fail_errno("cannot write the " + output.what, path, EISDIR);
     output.place.exists = true;
-    output.place.device = info.st_dev;
-    output.place.inode = info.st_ino;
-    output.place.mode = info.st_mode & 07777;
-    output.in_place = !S_ISREG(info.st_mode);
+    output.place.device = facts.device;
+    output.place.serial = facts.serial;
+    output.place.mode = facts.mode;
+    output.in_place = !facts.regular;
     // Renaming would replace a file its owner made read-only; writing it in place would not.
-    if (!output.in_place && ::access(path.c_str(), W_OK) != 0)
-      return fail_errno("cannot write the " + output.what, path, errno);
-  } else if (errno != ENOENT) {
-    return fail_errno("cannot write the " + output.what, path, errno);
+    if (!output.in_place && (error = platform::check_writable(path)) != 0)
+      return fail_errno("cannot write the " + output.what, path, error);
   }
-  if (!resolve(path, &output.place.where))
-    return fail_errno("cannot write the " + output.what, path, errno);
+  if ((error = platform::resolve_path(path, &output.place.where)) != 0)
+    return fail_errno("cannot write the " + output.what, path, error);
   return true;
 }
 
@@ -489,35 +441,18 @@ bool locate_output(Output& output) {
 // follows no link), or the device or pipe itself, which must take the data without waiting for a
 // reader.
 bool open_output(Output& output) {
-  int fd;
+  int error = 0;
   if (output.in_place) {
-    fd = ::open(output.given.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd >= 0 && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-      const int error = errno;
-      ::close(fd);
-      return fail_errno("cannot write the " + output.what, output.given, error);
-    }
+    output.file = platform::open_in_place(output.given, &error);
   } else {
-    output.temporary =
-        directory_of(output.place.where) + "/." + name_of(output.place.where) + ".XXXXXX";
-    fd = ::mkostemp(output.temporary.data(), O_CLOEXEC);
-    if (fd >= 0) {
+    output.file = platform::create_temporary_beside(
+        output.place.where, output.place.exists ? output.place.mode : platform::new_file_mode(),
+        &output.temporary, &error);
+    if (output.file != nullptr)
       track_temporary(output.slot, output.temporary);
-      ::fchmod(fd, output.place.exists ? output.place.mode : kit_new_file_mode());
-    }
   }
-  if (fd < 0)
-    return fail_errno("cannot write the " + output.what, output.given, errno);
-  output.file = ::fdopen(fd, "wb");
-  if (output.file == nullptr) {
-    const int error = errno;
-    ::close(fd);
-    if (!output.in_place) {
-      ::unlink(output.temporary.c_str());
-      untrack_temporary(output.slot);
-    }
+  if (output.file == nullptr)
     return fail_errno("cannot write the " + output.what, output.given, error);
-  }
   return true;
 }
 
@@ -532,11 +467,10 @@ bool finish_output(Output& output, bool complete) {
     output.error = errno;
   output.file = nullptr;
   if (!output.in_place) {
-    if (complete && output.error == 0 &&
-        std::rename(output.temporary.c_str(), output.place.where.c_str()) != 0)
-      output.error = errno;
+    if (complete && output.error == 0)
+      output.error = platform::replace_file(output.temporary, output.place.where);
     if (!complete || output.error != 0)
-      ::unlink(output.temporary.c_str());
+      platform::remove_file(output.temporary.c_str());
     untrack_temporary(output.slot);
   }
   if (complete && output.error != 0)
@@ -553,12 +487,14 @@ void write_canvas(Output& output, cairo_surface_t* canvas) {
 // The frame directory is made when it is missing (one level, as mkdir makes it).
 bool make_frame_directory() {
   const char* directory = run.options.frames;
-  if (::mkdir(directory, 0777) != 0 && errno != EEXIST)
-    return fail_errno("cannot write frames in", directory, errno);
-  struct stat info;
-  if (::stat(directory, &info) != 0)
-    return fail_errno("cannot write frames in", directory, errno);
-  if (!S_ISDIR(info.st_mode))
+  if (int error = platform::make_directory(directory); error != 0 && error != EEXIST)
+    return fail_errno("cannot write frames in", directory, error);
+  platform::FileFacts facts;
+  if (int error = platform::file_facts(directory, &facts); error != 0)
+    return fail_errno("cannot write frames in", directory, error);
+  if (!facts.exists)
+    return fail_errno("cannot write frames in", directory, ENOENT);
+  if (!facts.directory)
     return fail_errno("cannot write frames in", directory, ENOTDIR);
   return true;
 }
@@ -684,10 +620,10 @@ bool prepare_files() {
     return false;
   if (run.options.frames != nullptr) {
     std::string directory = run.options.frames;
-    while (directory.size() > 1 && directory.back() == '/')
+    while (directory.size() > 1 && platform::last_separator(directory) == directory.size() - 1)
       directory.pop_back();
-    if (!resolve(directory, &run.frames_where))
-      return fail_errno("cannot write frames in", run.options.frames, errno);
+    if (int error = platform::resolve_path(directory, &run.frames_where); error != 0)
+      return fail_errno("cannot write frames in", run.options.frames, error);
   }
   if (run.options.log != nullptr && !locate_output(run.log))
     return false;

@@ -4,10 +4,9 @@
 
 #include <veldo/kit.h>
 
+#include "../platform/system.h"
+
 #include <cairo.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -38,30 +37,22 @@ int write_visible_canvas(std::FILE* file) {
 // Writes the picture beside `path` under a temporary name and renames it into place; 0, or the
 // error that stopped it, with nothing left behind.
 int save_visible_canvas(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  const std::string directory = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-  const std::string name = path.substr(directory.size());
-  if (name.empty())
+  const size_t separator = platform::last_separator(path);
+  if (path.size() == (separator == std::string::npos ? 0 : separator + 1))
     return EISDIR;
-  std::string temporary = directory + "." + name + ".XXXXXX";
-  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0)
-    return errno;
-  ::fchmod(fd, kit_new_file_mode());
-  std::FILE* file = ::fdopen(fd, "wb");
+  std::string temporary;
   int error = 0;
-  if (file == nullptr) {
+  std::FILE* file =
+      platform::create_temporary_beside(path, platform::new_file_mode(), &temporary, &error);
+  if (file == nullptr)
+    return error;
+  error = write_visible_canvas(file);
+  if (std::fclose(file) != 0 && error == 0)
     error = errno;
-    ::close(fd);
-  } else {
-    error = write_visible_canvas(file);
-    if (std::fclose(file) != 0 && error == 0)
-      error = errno;
-  }
-  if (error == 0 && std::rename(temporary.c_str(), path.c_str()) != 0)
-    error = errno;
+  if (error == 0)
+    error = platform::replace_file(temporary, path);
   if (error != 0)
-    ::unlink(temporary.c_str());
+    platform::remove_file(temporary.c_str());
   return error;
 }
 

@@ -4,11 +4,9 @@
 #include "keys.h"
 #include "kit_internal.h"
 
-#include <veldo/kit.h>
+#include "../platform/system.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <veldo/kit.h>
 
 #include <climits>
 #include <cstdint>
@@ -32,22 +30,16 @@ bool script_file_writable = false;
 // Opens the script file, for writing emptied first. Only a regular file will do: a named pipe
 // would block a plain open until its other end came (so the program would freeze on Ctrl+P or
 // Ctrl+R), and a device or directory holds no script. The open itself never waits, and anything
-// but a regular file is closed again unread and untouched.
+// but a regular file is closed again unread and untouched. A script is written as a text file of
+// the system (on Windows its lines end with a carriage return and a line feed) and read as it is:
+// the reader takes either line end.
 bool open_script_file(bool for_writing) {
-  const int flags =
-      (for_writing ? O_WRONLY | O_CREAT : O_RDONLY) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-  const int fd = ::open(kit.script_path.c_str(), flags, 0666);
-  if (fd < 0)
+  int error = 0;
+  kit.script_file = platform::open_regular_file(
+      kit.script_path, for_writing ? platform::FileUse::WriteText : platform::FileUse::Read,
+      nullptr, &error);
+  if (kit.script_file == nullptr)
     return false;
-  struct stat info;
-  const bool usable = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
-                      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0 &&
-                      (!for_writing || ::ftruncate(fd, 0) == 0);
-  kit.script_file = usable ? ::fdopen(fd, for_writing ? "w" : "r") : nullptr;
-  if (kit.script_file == nullptr) {
-    ::close(fd);
-    return false;
-  }
   script_file_writable = for_writing;
   return true;
 }

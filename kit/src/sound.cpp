@@ -7,11 +7,9 @@
 #include "mixer.h"
 #include "sound_files.h"
 
-#include <veldo/kit.h>
+#include "../platform/system.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <veldo/kit.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -203,50 +201,43 @@ long long milliseconds_of(size_t frames) {
   return static_cast<long long>(frames) * 1000 / sound::SAMPLE_RATE;
 }
 
-// Reads a whole regular file into `bytes`; 0, or the error met (-1: not a regular file, -2: too
-// large).
+// The error for a file larger than a sound file may be.
+constexpr int TOO_LARGE = -2;
+
+// Reads a whole regular file into `bytes`: 0, or the error met.
 int read_file(const std::string& path, std::vector<uint8_t>* bytes) {
-  // Opened without waiting, so that a named pipe is refused rather than waited on.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0)
-    return errno;
-  struct stat info;
   int error = 0;
-  if (::fstat(fd, &info) != 0)
-    error = errno;
-  else if (S_ISDIR(info.st_mode))
-    error = EISDIR;
-  else if (!S_ISREG(info.st_mode))
-    error = -1;
-  else if (info.st_size > sound::MAX_SOUND_FILE_BYTES)
-    error = -2;
-  if (error == 0) {
-    try {
-      bytes->resize(static_cast<size_t>(info.st_size));
-    } catch (const std::bad_alloc&) {
-      error = ENOMEM;
+  std::FILE* file = platform::open_regular_file(path, platform::FileUse::Read, nullptr, &error);
+  if (file == nullptr)
+    return error;
+  constexpr size_t CHUNK = 1 << 20;
+  try {
+    for (;;) {
+      const size_t done = bytes->size();
+      if (done > static_cast<size_t>(sound::MAX_SOUND_FILE_BYTES)) {
+        error = TOO_LARGE;
+        break;
+      }
+      bytes->resize(done + CHUNK);
+      const size_t got = std::fread(bytes->data() + done, 1, CHUNK, file);
+      bytes->resize(done + got);
+      if (got < CHUNK) {
+        if (std::ferror(file))
+          error = EIO;
+        break;
+      }
     }
+  } catch (const std::bad_alloc&) {
+    error = ENOMEM;
   }
-  size_t done = 0;
-  while (error == 0 && done < bytes->size()) {
-    const ssize_t got = ::read(fd, bytes->data() + done, bytes->size() - done);
-    if (got < 0 && errno == EINTR)
-      continue;
-    if (got < 0)
-      error = errno;
-    else if (got == 0)
-      bytes->resize(done); // the file shrank while it was read
-    else
-      done += static_cast<size_t>(got);
-  }
-  ::close(fd);
+  std::fclose(file);
   return error;
 }
 
 std::string reason_of(int error) {
-  if (error == -1)
+  if (error == platform::NOT_A_REGULAR_FILE)
     return "it is not a regular file";
-  if (error == -2)
+  if (error == TOO_LARGE)
     return "it is larger than 256 MB";
   return std::strerror(error);
 }
@@ -256,12 +247,12 @@ std::string reason_of(int error) {
 bool load_file(const char* path, Samples* samples, std::string* why) {
   std::vector<uint8_t> bytes;
   int error = read_file(path, &bytes);
-  if (error == ENOENT && path[0] != '/') {
-    const std::string directory = platform::program_directory();
-    if (!directory.empty()) {
-      const int beside = read_file(directory + "/" + path, &bytes);
-      if (beside != ENOENT)
-        error = beside;
+  if (error == ENOENT) {
+    const std::string beside = platform::beside_program(path);
+    if (beside != path) {
+      bytes.clear();
+      if (const int there = read_file(beside, &bytes); there != ENOENT)
+        error = there;
     }
   }
   if (error != 0) {

@@ -7,6 +7,8 @@
 # drawing calls' log names the games' own colours. The sound track the replay writes (--wav) is
 # the one pinned by tests/data/examples/NAME.wav.sha256, byte for byte: the games' sounds (WAV
 # files of several formats, an Ogg Vorbis file and a tone) at the times they were played.
+# VELDO_RUNNER, when set, is a program that runs the games (the Windows build's runs NAME.exe
+# under Wine).
 #   replay_test.sh <build>/examples <tests>
 set -uo pipefail
 PROGRAMS=$(realpath "${1:?usage: replay_test.sh <build>/examples <tests>}")
@@ -21,6 +23,13 @@ fail() {
   failures=$((failures + 1))
 }
 
+run() { # NAME ARGUMENT...
+  local program=$PROGRAMS/$1
+  shift
+  [ -e "$program" ] || program=$program.exe
+  ${VELDO_RUNNER:+"$VELDO_RUNNER"} "$program" "$@"
+}
+
 # check NAME COLOUR KIND...: replays NAME's script and compares; COLOUR is one of its own colours'
 # names, which its drawing calls must log; each KIND is a line kind its script must hold.
 check() {
@@ -30,7 +39,7 @@ check() {
   for kind in "$@"; do
     grep -q "^VELDO_$kind(" "$script" || fail "$name.scr holds no VELDO_$kind line"
   done
-  "$PROGRAMS/$name" --png "$WORK/$name.png" --log "$WORK/$name.log" --trace --wav "$WORK/$name.wav" \
+  run "$name" --png "$WORK/$name.png" --log "$WORK/$name.log" --trace --wav "$WORK/$name.wav" \
     "$script" || { fail "$name: the replay failed"; return; }
   local difference
   difference=$(python3 "$TESTS/replay/png.py" same "$DATA/$name.png" "$WORK/$name.png" 601 501) ||
@@ -45,7 +54,7 @@ check() {
   (cd "$WORK" && sha256sum --quiet -c "$DATA/$name.wav.sha256") ||
     fail "$name: the sound track differs from the pinned one (tools/readme-pictures.sh makes it)"
   # Two replays of one script give the same picture and sound track, byte for byte.
-  if ! "$PROGRAMS/$name" --png "$WORK/$name.again.png" --wav "$WORK/$name.again.wav" "$script" ||
+  if ! run "$name" --png "$WORK/$name.again.png" --wav "$WORK/$name.again.wav" "$script" ||
     ! cmp -s "$WORK/$name.png" "$WORK/$name.again.png" ||
     ! cmp -s "$WORK/$name.wav" "$WORK/$name.again.wav"; then
     fail "$name: a second replay differs"

@@ -24,7 +24,7 @@ sanitize=(-g -O1 -fno-omit-frame-pointer -fsanitize=fuzzer,address,undefined
   -fno-sanitize-recover=undefined)
 case $target in
 script_reader)
-  sources=("$source_dir/kit/src/script.cpp")
+  sources=("$source_dir/kit/src/script.cpp" "$source_dir/kit/platform/posix/system.cpp")
   seeds=$source_dir/tests/fuzz/seeds
   max_len=2048
   ;;

@@ -36,6 +36,29 @@ RED = (255, 0, 0)
 TITLE_TICKS = r"^(VELDO_PERIODIC\(\d+\);\n)?"
 WAIT_LIMIT = float(os.environ.get("VELDO_WAIT_LIMIT", "30"))
 
+# Runs in every page before its own scripts. A busy machine can hold a page back for any time, so
+# the tests never count wall-clock time: they count the page's own progress. `shown` counts the
+# pictures handed to any canvas but the log panel's; `beats` counts the turns of a 25 ms timer of
+# the page's own. The kit's ticks are timers on the same queue, so a page that has had 12 beats
+# has also had its ticks' chances to run.
+PROBE = """
+window.__veldoProbe = {shown: 0, beats: 0};
+(function() {
+  const counted = name => {
+    const original = CanvasRenderingContext2D.prototype[name];
+    CanvasRenderingContext2D.prototype[name] = function() {
+      if (this.canvas.id !== 'veldo-log') __veldoProbe.shown++;
+      return original.apply(this, arguments);
+    };
+  };
+  counted('putImageData');
+  counted('drawImage');
+  setInterval(() => __veldoProbe.beats++, 25);
+})();
+"""
+# A picture that no tick changed in this many beats stands still.
+STILL_BEATS = 12
+
 # The Run menu as the desktop shows it: text, shortcut, greyed.
 RUN_MENU = [
     ("Animate", "Ctrl+A", False),
@@ -120,6 +143,7 @@ class Browser(unittest.TestCase):
         cls.driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
         cls.driver.execute_cdp_cmd("Browser.setDownloadBehavior",
                                    {"behavior": "allow", "downloadPath": cls.downloads})
+        cls.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": PROBE})
 
     @classmethod
     def tearDownClass(cls):
@@ -177,18 +201,33 @@ class Browser(unittest.TestCase):
         ActionChains(self.driver).key_down(Keys.CONTROL).send_keys(letter).key_up(
             Keys.CONTROL).perform()
 
-    def settled_picture(self):
-        """The picture once two looks 0.3 s apart agree (after a halt one tick may still come)."""
-        previous = [self.picture()]
+    def probe(self):
+        """(pictures shown, beats) of the page so far."""
+        return tuple(self.driver.execute_script(
+            "return [__veldoProbe.shown, __veldoProbe.beats]"))
 
-        def same():
-            time.sleep(0.3)
-            current = self.picture()
-            agreed = current == previous[0]
-            previous[0] = current
-            return agreed
-        wait_until("the picture to settle", same)
-        return previous[0]
+    def wait_beats(self, beats):
+        """Waits until the page has had `beats` more turns of its own timer."""
+        start = self.probe()[1]
+        wait_until(f"{beats} beats of the page", lambda: self.probe()[1] >= start + beats)
+
+    def wait_frames(self, frames):
+        """Waits until the page has shown `frames` more pictures."""
+        start = self.probe()[0]
+        wait_until(f"{frames} more pictures", lambda: self.probe()[0] >= start + frames)
+
+    def settled_picture(self):
+        """The picture once no new one has been shown for STILL_BEATS beats of the page."""
+        mark = [self.probe()]
+
+        def still():
+            shown, beats = self.probe()
+            if shown != mark[0][0]:
+                mark[0] = (shown, beats)
+                return False
+            return beats >= mark[0][1] + STILL_BEATS
+        wait_until("the picture to settle", still)
+        return self.picture()
 
     def menu_entries(self):
         return self.driver.execute_script("""
@@ -230,7 +269,7 @@ class Page(Browser):
 
     def test_a_click_starts_play_flies_come_and_ctrl_h_halts_until_ctrl_a(self):
         title = self.picture()
-        time.sleep(0.5)
+        self.wait_beats(20)
         self.assertEqual(self.picture(), title, "the title changed without input")
         self.start_play()
         wait_until("a fly on the field", self.has_fly)
@@ -238,12 +277,12 @@ class Page(Browser):
 
         self.ctrl("h")
         halted = self.settled_picture()
-        time.sleep(1.0)
+        self.wait_beats(40)
         self.assertEqual(differing_pixels(self.picture(), halted), 0,
-                         "the picture changed in the second after Ctrl+H")
+                         "the picture changed in the 40 beats after Ctrl+H")
 
         self.ctrl("a")
-        wait_until("the game to move again after Ctrl+A", lambda: self.picture() != halted, 3)
+        wait_until("the game to move again after Ctrl+A", lambda: self.picture() != halted)
 
     def test_the_run_menu_shows_the_desktops_entries_marks_and_greyed_lines(self):
         self.driver.find_element(By.CSS_SELECTOR, ".veldo-menu-title").click()
@@ -264,7 +303,7 @@ class Page(Browser):
         self.start_play_with_menu_closed()
         self.driver.find_element(By.CSS_SELECTOR, ".veldo-menu-title").click()
         frozen = self.picture()
-        time.sleep(0.6)
+        self.wait_beats(24)
         self.assertEqual(self.picture(), frozen, "the game moved while the menu was open")
 
         # The marks follow the kit: chosen with the mouse, and with the shortcuts.
@@ -316,13 +355,14 @@ class Page(Browser):
     def test_a_game_recorded_in_the_page_and_downloaded_replays_to_the_pages_picture(self):
         self.ctrl("r")
         self.start_play()
-        time.sleep(1.0)
+        # Play between the clicks is counted in pictures shown, about one a tick.
+        self.wait_frames(40)
         self.click(150, 300)  # a swing
-        time.sleep(0.4)
+        self.wait_frames(16)
         self.click(34, 13)  # the spawn button
-        time.sleep(0.6)
+        self.wait_frames(24)
         self.click(450, 200)
-        time.sleep(0.8)
+        self.wait_frames(32)
         self.ctrl("h")
         shown = self.settled_picture()
         self.ctrl("r")
@@ -343,7 +383,8 @@ class Page(Browser):
     def test_leaving_the_page_completes_the_recording_and_the_script_outlives_the_page(self):
         self.ctrl("r")
         self.start_play()
-        time.sleep(1.0)
+        # About a second of play: each tick shows a picture.
+        self.wait_frames(40)
         # The ticks since the click are an open run, written only when the recording ends.
         self.assertRegex(self.stored_script(), TITLE_TICKS + r"VELDO_MOUSE\(0, -150\);\n$")
         self.driver.get(self.base + "/")

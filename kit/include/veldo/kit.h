@@ -70,8 +70,12 @@
 extern "C" {
 #endif
 
-/* Lets the compiler check the arguments of the printf-like operations against their format. */
-#if defined(__GNUC__)
+/* Lets the compiler check the arguments of the printf-like operations against their format. The
+ * kit formats as C99 does on every system, Windows included (%zu, %lld), whatever the program's
+ * own printf does there. */
+#if defined(__MINGW32__)
+#define VELDO_PRINTF(fmt, args) __attribute__((format(gnu_printf, fmt, args)))
+#elif defined(__GNUC__)
 #define VELDO_PRINTF(fmt, args) __attribute__((format(printf, fmt, args)))
 #else
 #define VELDO_PRINTF(fmt, args)
@@ -179,9 +183,10 @@ enum {
 
 /* ---- Opening and closing ------------------------------------------------------------------ */
 
-/* Chooses the platform before kit_open(): "gtk" (the default, a real desktop) or "headless" (no
- * display, virtual clock; see veldo/headless.h). Returns 1 when the name is known, else 0; after
- * kit_open() it returns 0 and changes nothing. */
+/* Chooses the platform before kit_open(): "gtk" (the default on Linux, a real desktop), "win32"
+ * (the default on Windows, and there instead of "gtk") or "headless" (no display, virtual clock;
+ * see veldo/headless.h). Returns 1 when the name is known, else 0; after kit_open() it returns 0
+ * and changes nothing. */
 int kit_use_platform(const char* name);
 
 /* Creates the graphics window "VELDO Graphics" with its Run menu, the log window "VELDO Text",

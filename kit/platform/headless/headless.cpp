@@ -6,10 +6,10 @@
 // Its sound device is the virtual clock itself: whenever the clock moves, the stream's frames up
 // to the new time are rendered (and handed to the sound listener, when there is one), so a sound
 // started at a time starts at that time's frame.
+#include "../system.h"
 #include "headless_backend.h"
 
 #include <algorithm>
-#include <csignal>
 #include <cstdio>
 #include <vector>
 
@@ -196,11 +196,7 @@ extern "C" void headless_quit_on_signal(int) {
 }
 
 void quit_on_signals(bool on) {
-  struct sigaction action = {};
-  action.sa_handler = on ? headless_quit_on_signal : SIG_DFL;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
+  catch_quit_signals(on ? headless_quit_on_signal : nullptr);
 }
 
 bool sound_open(SoundRender render, char*, int) {
