@@ -27,11 +27,11 @@ PACKAGE_PACKAGES = dpkg-dev file
 WEB_PACKAGES = emscripten cmake make pkg-config fonts-liberation2 libstb-dev
 WEB_TEST_PACKAGES = chromium chromium-driver python3-selenium imagemagick
 # The Windows programs: the mingw-w64 cross compiler (tools/web/build-deps.sh adds what building
-# the raster libraries for Windows needs), the Liberation fonts shipped beside the programs, and
-# the icon's tools; their tests run them under Wine (its 64-bit loader is enough), GoogleTest
+# the raster libraries for Windows needs), the Liberation fonts shipped beside the programs, the
+# icon's tools and the Ogg Vorbis decoder's header; their tests run them under Wine (its 64-bit loader is enough), GoogleTest
 # from its Debian source, and the real windows on Xvfb like the Linux ones.
 WIN_PACKAGES = g++-mingw-w64-x86-64-posix cmake make pkg-config fonts-liberation2 librsvg2-bin \
-	icoutils
+	icoutils libstb-dev
 WIN_TEST_PACKAGES = wine wine64 googletest xvfb xauth openbox xdotool x11-utils imagemagick python3
 # The benchmarks compare the kit with Pango and with SDL2's software renderer.
 BENCH_PACKAGES = libpango1.0-dev libsdl2-dev libsdl2-ttf-dev

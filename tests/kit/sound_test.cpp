@@ -4,6 +4,8 @@
 // messages and log lines, the sound numbers, and what kit_close() and a call before kit_open() do.
 #include "kit_test_support.h"
 
+#include "platform/system.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -320,12 +322,13 @@ TEST_F(SoundTest, NumbersAreTheLowestFreeAndAThousandAndTwentyFourSoundsFitAtOnc
 }
 
 TEST_F(SoundTest, ARelativePathIsFoundBesideTheProgramWhenTheWorkingDirectoryHasNoSuchFile) {
-  const fs::path beside = fs::read_symlink("/proc/self/exe").parent_path() /
-                          ("veldo-sound-test-" + std::to_string(::getpid()) + ".wav");
+  const std::string name = "veldo-sound-test-" + std::to_string(::getpid()) + ".wav";
+  const fs::path beside = fs::u8path(platform::beside_program(name));
+  ASSERT_NE(beside.string(), name);
   write_wav(beside.string(), {5, 6});
   const fs::path here = fs::current_path();
   fs::current_path(directory_);
-  const int sound = kit_load_sound(beside.filename().c_str());
+  const int sound = kit_load_sound(name.c_str());
   fs::current_path(here);
   fs::remove(beside);
   EXPECT_GT(sound, 0);
