@@ -37,7 +37,8 @@ struct Backend {
 
   // Sound output (see open_sound_output() in platform.h): the kit mixes, the backend only hands
   // the stream to a device, calling `render` from whatever thread the device needs. A backend
-  // without a device says so from sound_open().
+  // without a device says so from sound_open(); one that has no sound output at all leaves the
+  // three out (nullptr), and the kit tells the program it has none.
   bool (*sound_open)(SoundRender render, char* why, int why_size);
   SoundState (*sound_state)(char* why, int why_size);
   // Once this returns `render` is never called again.

@@ -355,7 +355,7 @@ TEST(SoundBeforeOpen, SoundsLoadAndFreeButNothingPlays) {
   headless::reset();
   const fs::path path = fs::temp_directory_path() / ("veldo-early-" + std::to_string(::getpid()));
   write_wav(path.string(), {1, 1});
-  const int sound = kit_load_sound(path.c_str());
+  const int sound = kit_load_sound(path.string().c_str());
   fs::remove(path);
   EXPECT_EQ(sound, 1);
   ::testing::internal::CaptureStderr();
