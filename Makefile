@@ -9,22 +9,26 @@ WEB_PORT ?= 8000
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 
-# What building and running the game needs; the tests and the package need more.
+# What building and running the game needs; the tests and the package need more. The kit's sound
+# goes out through SDL 2's audio and decodes Ogg Vorbis with Debian's stb_vorbis.
 BUILD_PACKAGES = cmake g++ make pkg-config libgtk-3-dev libcairo2-dev libfreetype-dev \
-	libharfbuzz-dev libstb-dev fonts-liberation2 fonts-dejavu-core librsvg2-common
+	libharfbuzz-dev fonts-liberation2 fonts-dejavu-core librsvg2-common libsdl2-dev libstb-dev
 # The tests build the benchmarks too (so that they compile on every machine the same way), and
-# bench/frame compares the kit with SDL2.
+# bench/frame compares the kit with SDL2. The real-sound test plays through a PulseAudio server
+# of its own and records it with parec.
 TEST_PACKAGES = libgtest-dev zlib1g-dev xvfb xauth openbox xdotool x11-utils imagemagick python3 clang \
-	libclang-rt-14-dev desktop-file-utils groff man-db libgdk-pixbuf2.0-bin $(BENCH_PACKAGES)
+	libclang-rt-14-dev desktop-file-utils groff man-db libgdk-pixbuf2.0-bin pulseaudio \
+	pulseaudio-utils $(BENCH_PACKAGES)
 PACKAGE_PACKAGES = dpkg-dev file
 # The web pages: Emscripten (tools/web/build-deps.sh adds what building the WebAssembly libraries
 # needs); the browser test drives Debian's Chromium through its WebDriver with Python's Selenium.
 WEB_PACKAGES = emscripten cmake make pkg-config libstb-dev fonts-liberation2
 WEB_TEST_PACKAGES = chromium chromium-driver python3-selenium imagemagick
 # The Windows programs: the mingw-w64 cross compiler (tools/web/build-deps.sh adds what building
-# the raster libraries for Windows needs), the Liberation fonts shipped beside the programs, and
-# the icon's tools; their tests run them under Wine (its 64-bit loader is enough), GoogleTest
-# from its Debian source, and the real windows on Xvfb like the Linux ones.
+# the raster libraries for Windows needs), the Liberation fonts shipped beside the programs, the
+# icon's tools and stb's headers (pictures and Ogg Vorbis); their tests run them under Wine (its
+# 64-bit loader is enough), GoogleTest from its Debian source, and the real windows on Xvfb like
+# the Linux ones.
 WIN_PACKAGES = g++-mingw-w64-x86-64-posix cmake make pkg-config libstb-dev fonts-liberation2 \
 	librsvg2-bin icoutils
 WIN_TEST_PACKAGES = wine wine64 googletest xvfb xauth openbox xdotool x11-utils imagemagick python3
@@ -138,12 +142,14 @@ test: test-deps
 	ctest --test-dir $(BUILD) -L web --output-on-failure
 	$(MAKE) windows-tests
 
-# Every benchmark binary, then the real-window ones under Xvfb, then the game's page in Chromium,
-# then, once `make windows-tests` has made the Windows build, the Windows programs under Wine.
+# Every benchmark binary, then the real-window ones under Xvfb (sound through a PulseAudio server of
+# their own), then the game's page in Chromium, then, once `make windows-tests` has made the
+# Windows build, the Windows programs under Wine.
 bench: build-tests
 	@bash tools/install-packages.sh $(WEB_TEST_PACKAGES)
 	@for b in $(BUILD)/bench/*; do [ -x "$$b" ] && [ -f "$$b" ] && echo "== $$b" && "$$b"; done; true
 	@echo "== bench/run_window_bench.sh" && bash bench/run_window_bench.sh $(BUILD)
+	@echo "== bench/run_sound_bench.sh" && bash bench/run_sound_bench.sh $(BUILD)
 	$(MAKE) web
 	@echo "== bench/web_bench.py" && /usr/bin/python3 bench/web_bench.py --pages $(WEB_BUILD) \
 		--native $(BUILD)

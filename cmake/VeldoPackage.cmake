@@ -11,7 +11,8 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
 set(CPACK_PACKAGE_DESCRIPTION
   "VELDO is a small graphics kit: a graphics window over a 601 x 540 canvas, a scrolling log
 window, a Run menu with Ctrl shortcuts, one blocking call for the next click, key, tick or quit,
-and the recording and replaying of event scripts, on GTK 3 or headless. This package holds its
+the recording and replaying of event scripts, and sound (WAV and Ogg Vorbis files and tones,
+mixed by the kit), on GTK 3 or headless. This package holds its
 shared and static libraries, headers, CMake package and pkg-config file, and examples.
 .
 DOVUVEZUVIR, the bug-swatting arcade game written with it, comes with it: the game with its
@@ -34,7 +35,7 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2, fonts-dejavu-core")
 # The SVG loader that shows the game's icon on its windows.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "librsvg2-common")
 # What building a program against the kit takes.
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "libgtk-3-dev, pkg-config, cmake, g++")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "libgtk-3-dev, libsdl2-dev, pkg-config, cmake, g++")
 
 # ---- The web kit: the package veldo-web ------------------------------------------------------------
 # With a web build (`make package` builds one and gives it here), a second package holds what makes

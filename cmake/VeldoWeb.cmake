@@ -48,11 +48,20 @@ set(VELDO_WEB_FIXED_FONT /fonts/${VELDO_FIXED_FONT_NAME})
 set(VELDO_WEB_DIR ${CMAKE_CURRENT_SOURCE_DIR}/kit/platform/web)
 
 # ---- The kit -------------------------------------------------------------------------------------
-file(GLOB VELDO_SOURCES CONFIGURE_DEPENDS
-  kit/src/*.cpp kit/platform/*.cpp kit/platform/headless/*.cpp kit/platform/posix/*.cpp
+file(GLOB VELDO_SOURCES CONFIGURE_DEPENDS kit/src/*.cpp kit/src/*.c
+  kit/platform/*.cpp kit/platform/headless/*.cpp kit/platform/posix/*.cpp
   kit/platform/web/*.cpp)
 add_library(veldo STATIC ${VELDO_SOURCES})
 target_include_directories(veldo PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/kit/include)
+# The Ogg Vorbis decoder is compiled from Debian's stb_vorbis header (libstb-dev), as on the
+# desktop, with the same change (cmake/PatchStbVorbis.cmake).
+set(STB_VORBIS_IN /usr/include/stb/stb_vorbis.h CACHE FILEPATH "Debian's stb_vorbis.h")
+set(STB_VORBIS_OUT ${CMAKE_BINARY_DIR}/stb/stb_vorbis.h)
+include(${CMAKE_CURRENT_SOURCE_DIR}/cmake/PatchStbVorbis.cmake)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+  ${STB_VORBIS_IN} ${CMAKE_CURRENT_SOURCE_DIR}/cmake/PatchStbVorbis.cmake)
+target_include_directories(veldo PRIVATE ${CMAKE_BINARY_DIR}/stb)
+set_source_files_properties(kit/src/vorbis.c PROPERTIES COMPILE_OPTIONS "-w;-fwrapv")
 target_link_libraries(veldo PUBLIC veldo_raster)
 target_include_directories(veldo SYSTEM PRIVATE ${VELDO_STB_INCLUDE_DIR})
 set_source_files_properties(kit/src/image_decode.cpp PROPERTIES COMPILE_OPTIONS -fwrapv)
@@ -81,13 +90,14 @@ set(VELDO_WEB_PAGE_OPTIONS
 target_link_options(veldo INTERFACE
   "SHELL:--shell-file ${VELDO_WEB_DIR}/shell.html"
   "SHELL:--js-library ${VELDO_WEB_DIR}/library_veldo.js"
+  "SHELL:--js-library ${VELDO_WEB_DIR}/library_veldo_sound.js"
   "SHELL:--preload-file ${VELDO_TEXT_FONT_FILE}@${VELDO_WEB_TEXT_FONT}"
   "SHELL:--preload-file ${VELDO_FIXED_FONT_FILE}@${VELDO_WEB_FIXED_FONT}"
   -sASYNCIFY_REMOVE=@${VELDO_WEB_DIR}/asyncify-remove.txt
   ${VELDO_WEB_PAGE_OPTIONS})
 set_property(TARGET veldo APPEND PROPERTY INTERFACE_LINK_DEPENDS
   ${VELDO_WEB_DIR}/shell.html ${VELDO_WEB_DIR}/library_veldo.js
-  ${VELDO_WEB_DIR}/asyncify-remove.txt)
+  ${VELDO_WEB_DIR}/library_veldo_sound.js ${VELDO_WEB_DIR}/asyncify-remove.txt)
 
 # A page of `target` in build-web/`folder`/index.html.
 function(veldo_web_page target folder)
@@ -127,6 +137,9 @@ foreach(dir ${EXAMPLE_DIRS})
     get_filename_component(name ${dir} NAME)
     add_executable(example_${name} ${dir}/main.cpp)
     target_link_libraries(example_${name} PRIVATE veldo)
+    # The examples' sound files, in the page's working directory as beside a desktop example.
+    target_link_options(example_${name} PRIVATE
+      "SHELL:--preload-file ${CMAKE_CURRENT_SOURCE_DIR}/examples/sounds@/sounds")
     veldo_web_page(example_${name} examples/${name})
     veldo_web_files(example_${name} ${dir})
     list(APPEND VELDO_WEB_PAGES "examples/${name}/")
@@ -184,7 +197,7 @@ string(STRIP "${VELDO_WEB_RASTER_LIBRARIES}" VELDO_WEB_RASTER_LIBRARIES)
 install(DIRECTORY kit/include/veldo DESTINATION ${VELDO_WEB_KIT_DIR}/include COMPONENT web
   FILES_MATCHING PATTERN "*.h")
 install(FILES ${VELDO_WEB_DIR}/shell.html ${VELDO_WEB_DIR}/library_veldo.js
-  ${VELDO_WEB_DIR}/asyncify-remove.txt DESTINATION ${VELDO_WEB_KIT_DIR} COMPONENT web)
+  ${VELDO_WEB_DIR}/library_veldo_sound.js ${VELDO_WEB_DIR}/asyncify-remove.txt DESTINATION ${VELDO_WEB_KIT_DIR} COMPONENT web)
 
 set(VELDO_WEB_PAGE_OPTIONS_SHELL "")
 foreach(option ${VELDO_WEB_PAGE_OPTIONS})

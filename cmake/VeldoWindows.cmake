@@ -56,10 +56,19 @@ configure_file(${VELDO_FIXED_FONT_FILE} ${CMAKE_BINARY_DIR}/fonts/${VELDO_FIXED_
   COPYONLY)
 
 # ---- The kit -------------------------------------------------------------------------------------
-file(GLOB VELDO_SOURCES CONFIGURE_DEPENDS
-  kit/src/*.cpp kit/platform/*.cpp kit/platform/headless/*.cpp kit/platform/win32/*.cpp)
+file(GLOB VELDO_SOURCES CONFIGURE_DEPENDS kit/src/*.cpp kit/src/*.c
+  kit/platform/*.cpp kit/platform/headless/*.cpp kit/platform/win32/*.cpp)
 add_library(veldo STATIC ${VELDO_SOURCES})
 target_include_directories(veldo PUBLIC $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}/kit/include>)
+# The Ogg Vorbis decoder is compiled from Debian's stb_vorbis header (libstb-dev), as on Linux,
+# with the same change (cmake/PatchStbVorbis.cmake), so that a sound decodes to the same samples.
+set(STB_VORBIS_IN /usr/include/stb/stb_vorbis.h CACHE FILEPATH "Debian's stb_vorbis.h")
+set(STB_VORBIS_OUT ${CMAKE_BINARY_DIR}/stb/stb_vorbis.h)
+include(${CMAKE_CURRENT_SOURCE_DIR}/cmake/PatchStbVorbis.cmake)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+  ${STB_VORBIS_IN} ${CMAKE_CURRENT_SOURCE_DIR}/cmake/PatchStbVorbis.cmake)
+target_include_directories(veldo PRIVATE ${CMAKE_BINARY_DIR}/stb)
+set_source_files_properties(kit/src/vorbis.c PROPERTIES COMPILE_OPTIONS "-w;-fwrapv")
 # Cairo's build checks its buffers with _FORTIFY_SOURCE, whose checks mingw-w64 keeps in libssp.
 target_link_libraries(veldo PUBLIC veldo_raster user32 gdi32 winmm ssp)
 target_compile_definitions(veldo PRIVATE
@@ -141,6 +150,12 @@ foreach(dir ${EXAMPLE_DIRS})
       configure_file(${picture} ${CMAKE_BINARY_DIR}/${picture_name} COPYONLY)
     endforeach()
   endif()
+endforeach()
+# The examples' sound files, beside the programs, where the kit looks for them.
+file(GLOB EXAMPLE_SOUNDS CONFIGURE_DEPENDS examples/sounds/*.wav examples/sounds/*.ogg)
+foreach(file ${EXAMPLE_SOUNDS})
+  get_filename_component(name ${file} NAME)
+  configure_file(${file} ${CMAKE_BINARY_DIR}/sounds/${name} COPYONLY)
 endforeach()
 
 # ---- Benchmarks ----------------------------------------------------------------------------------

@@ -1,7 +1,9 @@
 // snake: an arrow key sets the snake off; steer it with the arrow keys to the apples. Each apple
 // makes it one cell longer; running into the wall or into itself ends the game, and Enter starts
 // a new one. F2 saves a screenshot, snake.png. Ctrl+R before the first arrow key records the game
-// to VELDO.SCR, and `snake --png final.png VELDO.SCR` replays it. The apple is a picture.
+// to VELDO.SCR, and `snake --png final.png --wav game.wav VELDO.SCR` replays it, sound included.
+// The apple is a picture; the sounds come from ../sounds/ in the sources, copied beside the
+// program when it is built.
 #include <veldo/kit.h>
 #include <veldo/replay.h>
 
@@ -61,7 +63,8 @@ void place_apple(Game& game) {
   } while (on_snake(game, game.apple, game.length));
 }
 
-// An arrow key turns the snake at the next tick, but never straight back into itself.
+// An arrow key turns the snake at the next tick, but never straight back into itself; a turn
+// ticks softly.
 void steer(Game& game, int key) {
   int dx = 0, dy = 0;
   if (key == VELDO_KEY_LEFT)
@@ -75,9 +78,10 @@ void steer(Game& game, int key) {
   else
     return;
   game.waiting = false;
-  if (dx != -game.dx || dy != -game.dy) {
+  if ((dx != -game.dx || dy != -game.dy) && (dx != game.next_dx || dy != game.next_dy)) {
     game.next_dx = dx;
     game.next_dy = dy;
+    kit_tone(330, 30, 25);
   }
 }
 
@@ -158,6 +162,8 @@ int play() {
   const int apple_picture = kit_load_image("apple.png");
   kit_set_tick_period(110);
   kit_set_animation(VELDO_RUN);
+  const int eat_sound = kit_load_sound("sounds/eat.wav");
+  const int end_sound = kit_load_sound("sounds/end.ogg");
 
   Game game;
   start(game);
@@ -171,11 +177,16 @@ int play() {
       start(game);
     else if (kind == VELDO_KEY_PRESS)
       steer(game, key);
-    else if (kind == VELDO_PERIODIC && !game.waiting && !game.over)
+    else if (kind == VELDO_PERIODIC && !game.waiting && !game.over) {
+      const int eaten = game.apples_eaten;
       step(game);
-    draw(
-        game,
-        apple_picture); // on the quit too: a replay's log ends with the final frame's drawing calls
+      if (game.over)
+        kit_play_sound(end_sound, 90);
+      else if (game.apples_eaten > eaten)
+        kit_play_sound(eat_sound, 80);
+    }
+    // On the quit too: a replay's log ends with the final frame's drawing calls.
+    draw(game, apple_picture);
     if (kind == VELDO_QUIT)
       break;
   }
@@ -183,7 +194,8 @@ int play() {
   return 0;
 }
 
-// `snake` plays; `snake [--png FILE] SCRIPT` replays a recorded game without a window.
+// `snake` plays; `snake [--png FILE] [--wav FILE] SCRIPT` replays a recorded game without a
+// window.
 int main(int argc, char** argv) {
   return argc > 1 ? kit_replay_main(argc, argv, play) : play();
 }

@@ -34,6 +34,15 @@ struct Backend {
   // On: SIGINT and SIGTERM call note_quit_signal() (safely, whatever the signal interrupted).
   // Off: they get their default handling back.
   void (*quit_on_signals)(bool on);
+
+  // Sound output (see open_sound_output() in platform.h): the kit mixes, the backend only hands
+  // the stream to a device, calling `render` from whatever thread the device needs. A backend
+  // without a device says so from sound_open(); one that has no sound output at all leaves the
+  // three out (nullptr), and the kit tells the program it has none.
+  bool (*sound_open)(SoundRender render, char* why, int why_size);
+  SoundState (*sound_state)(char* why, int why_size);
+  // Once this returns `render` is never called again.
+  void (*sound_close)();
 };
 
 // The desktop build has the GTK backend, the browser build the web backend, the Windows build the

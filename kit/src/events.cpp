@@ -397,7 +397,10 @@ extern "C" int kit_await_event(int* x, int* y, char* key) {
   if (key != nullptr)
     *key = pending.event_key;
   platform::note_event_returned();
-  return kit.quit_requested ? VELDO_QUIT : pending.event_kind;
+  const int kind = kit.quit_requested ? VELDO_QUIT : pending.event_kind;
+  if (kit.replay_event_hook != nullptr)
+    kit.replay_event_hook(kind);
+  return kind;
 }
 
 extern "C" int kit_set_animation(int code) {

@@ -177,6 +177,10 @@ int stall_quits() {
   return platform::headless_clock::stall_quits();
 }
 
+void set_sound_listener(std::function<void(const int16_t* frames, int count)> listener) {
+  platform::headless_clock::set_sound_listener(std::move(listener));
+}
+
 uint32_t canvas_pixel(int x, int y) {
   return surface_pixel(platform::canvas_surface(), x, y);
 }

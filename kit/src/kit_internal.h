@@ -169,6 +169,8 @@ struct KitState {
   // Replays (replay.cpp): called with every picture file the program could not load, its path as
   // given and the reason the log names. Null outside a replay.
   void (*replay_image_refused_hook)(const char* path, const char* why) = nullptr;
+  // Called with the kind of every event kit_await_event() returns, just before it returns it.
+  void (*replay_event_hook)(int kind) = nullptr;
 };
 
 extern KitState kit;
@@ -195,6 +197,9 @@ enum KitCall : unsigned {
   CALL_SAVE_PNG,
   CALL_DRAW_IMAGE,
   CALL_DRAW_IMAGE_PART,
+  CALL_PLAY_SOUND,
+  CALL_TONE,
+  CALL_STOP_SOUNDS,
 };
 // True once kit_open() has made the windows; otherwise writes, the first time for this call, one
 // line on stderr naming it, and returns false.
@@ -250,6 +255,11 @@ KeySet kit_held_keys_after(KeySet keys, int kind, char key);
 // The place of a key in a KeySet: its VELDO_KEY_ code, or the character 32..126 it types (a letter
 // in lower case); 0 for a code no key has.
 int kit_held_key_index(int code);
+
+// Sound (sound.cpp). kit_close() stops every sound and closes the sound output; the reset also
+// forgets every loaded sound.
+void kit_sound_close();
+void kit_sound_reset();
 
 // Scripts (script.cpp).
 int kit_script_read();

@@ -1,13 +1,15 @@
 // The replay driver: runs a program on the headless platform with a script played into it from
-// its first event on, ends it with a quit once the script is used up, and saves what it drew: the
-// log lines, every N-th frame and the final canvas.
+// its first event on, ends it with a quit once the script is used up, and saves what it drew and
+// played: the log lines, every N-th frame, the final canvas and the sound track.
 //
 // Files are handled so that a replay can never harm one: the script is opened once and only when
 // it is a regular file; no output may be the script or another output; and every output is written
 // under a temporary name beside its final one and renamed into place only when complete.
 #include "kit_internal.h"
+#include "mixer.h"
 
 #include "../platform/backend.h"
+#include "../platform/headless/headless_backend.h"
 #include "../platform/system.h"
 
 #include "veldo/headless.h"
@@ -50,6 +52,7 @@ struct Options {
   const char* png = nullptr;
   const char* log = nullptr;
   const char* frames = nullptr;
+  const char* wav = nullptr;
   long long every = 1;
   bool every_given = false;
   long long max_events = DEFAULT_MAX_EVENTS;
@@ -74,7 +77,7 @@ struct Place {
 // renamed over its final name only once complete: a failure never leaves a partial file behind
 // and never empties an earlier one.
 struct Output {
-  std::string what;  // "log", "picture", "frame"
+  std::string what;  // "log", "picture", "frame", "sound track"
   std::string given; // its name as the messages give it
   Place place;
   bool in_place = false;
@@ -95,6 +98,10 @@ struct ReplayRun {
   std::string frames_where; // the frame directory's resolved path
   Output log;
   Output png;
+  Output wav;
+  // The sound track's data so far, in bytes, and whether it outgrew what a WAV file can hold.
+  uint64_t wav_bytes = 0;
+  bool wav_too_long = false;
   bool started = false;
   int quits_sent = 0;
   long long script_events = -1; // the events the program had when the script ended
@@ -108,9 +115,9 @@ ReplayRun run;
 
 // ---- Temporary files and signals ---------------------------------------------------------------
 
-// The temporary files being written, for a signal handler to remove: the log, the picture and a
-// frame. A slot's path is only read while its flag is set.
-constexpr int TEMPORARY_SLOTS = 3;
+// The temporary files being written, for a signal handler to remove: the log, the picture, a frame
+// and the sound track. A slot's path is only read while its flag is set.
+constexpr int TEMPORARY_SLOTS = 4;
 constexpr int TEMPORARY_PATH_SIZE = 4096;
 char temporary_paths[TEMPORARY_SLOTS][TEMPORARY_PATH_SIZE];
 volatile std::sig_atomic_t temporary_set[TEMPORARY_SLOTS];
@@ -167,6 +174,7 @@ std::string program_name(int argc, char** argv) {
 std::string usage_line(const std::string& name) {
   return "usage: " + name +
          " [--png FILE] [--log FILE [--trace]] [--frames DIR [--every N]] [--whole-canvas]"
+         " [--wav FILE]"
          " [--max-events N] SCRIPT";
 }
 
@@ -182,6 +190,7 @@ void print_help(const std::string& name) {
       "  --frames DIR      save the picture after every event as DIR/frame-000001.png, ...\n"
       "  --every N         with --frames: after every N-th event only\n"
       "  --whole-canvas    with --png or --frames: the whole 601 x 540 canvas\n"
+      "  --wav FILE        write the sound track, as heard over the replay's time, as WAV\n"
       "  --max-events N    stop after N of the script's events (default %lld)\n"
       "  --help            print this help and exit\n"
       "  --version         print the version and exit\n",
@@ -210,6 +219,7 @@ enum OptionId {
   OPTION_TRACE,
   OPTION_FRAMES,
   OPTION_EVERY,
+  OPTION_WAV,
   OPTION_MAX_EVENTS,
   OPTION_WHOLE_CANVAS,
   OPTION_VERSION
@@ -221,6 +231,7 @@ const struct option LONG_OPTIONS[] = {
     {"trace", no_argument, nullptr, OPTION_TRACE},
     {"frames", required_argument, nullptr, OPTION_FRAMES},
     {"every", required_argument, nullptr, OPTION_EVERY},
+    {"wav", required_argument, nullptr, OPTION_WAV},
     {"max-events", required_argument, nullptr, OPTION_MAX_EVENTS},
     {"whole-canvas", no_argument, nullptr, OPTION_WHOLE_CANVAS},
     {"help", no_argument, nullptr, 'h'},
@@ -280,6 +291,10 @@ bool parse_arguments(int argc, char** argv, Options* options, std::string* why) 
       break;
     case OPTION_FRAMES:
       if (!take_name(id, &options->frames, why))
+        return false;
+      break;
+    case OPTION_WAV:
+      if (!take_name(id, &options->wav, why))
         return false;
       break;
     case OPTION_EVERY:
@@ -502,7 +517,7 @@ bool make_frame_directory() {
 // Refuses outputs that would overwrite the script or each other: two names for one file, links
 // included, and a name the frames will take.
 bool check_places() {
-  Output* outputs[] = {&run.log, &run.png};
+  Output* outputs[] = {&run.log, &run.png, &run.wav};
   for (Output* output : outputs) {
     if (output->given.empty())
       continue;
@@ -514,13 +529,103 @@ bool check_places() {
     if (is_frame_name(output->place))
       return fail(refused + "a frame will take its name");
   }
-  if (!run.log.given.empty() && !run.png.given.empty() && same_file(run.log.place, run.png.place))
-    return fail("cannot write the picture " + run.png.given + ": it is the same file as the log " +
-                run.log.given);
+  for (size_t i = 0; i < std::size(outputs); ++i) {
+    for (size_t j = 0; j < i; ++j) {
+      if (!outputs[i]->given.empty() && !outputs[j]->given.empty() &&
+          same_file(outputs[i]->place, outputs[j]->place))
+        return fail("cannot write the " + outputs[i]->what + " " + outputs[i]->given +
+                    ": it is the same file as the " + outputs[j]->what + " " + outputs[j]->given);
+    }
+  }
   if (is_frame_name(run.script_place))
     return fail(std::string("cannot write frames in ") + run.options.frames + ": the script " +
                 run.options.script + " has a frame's name there");
   return true;
+}
+
+// ---- The sound track ---------------------------------------------------------------------------
+
+// A WAV file's sizes are 32-bit: its data may hold this many bytes, 6 h 45 min of sound.
+constexpr uint64_t WAV_DATA_LIMIT = (0xFFFFFFFFull - 36) / 4 * 4;
+// What the header says while the sizes are not known yet, and what it keeps in a pipe, which
+// cannot be rewound: "as long as it goes on", as programs writing WAV to a pipe give it.
+constexpr uint32_t WAV_SIZE_UNKNOWN = 0xFFFFFFFFu;
+
+void put_le32(unsigned char* at, uint32_t value) {
+  for (int i = 0; i < 4; ++i)
+    at[i] = static_cast<unsigned char>(value >> (8 * i));
+}
+
+void put_le16(unsigned char* at, uint16_t value) {
+  at[0] = static_cast<unsigned char>(value);
+  at[1] = static_cast<unsigned char>(value >> 8);
+}
+
+// The 44 bytes in front of a track of `data_bytes` bytes of 44,100 Hz 16-bit stereo PCM.
+void wav_header(unsigned char* header, uint32_t riff_size, uint32_t data_size) {
+  std::memcpy(header, "RIFF", 4);
+  put_le32(header + 4, riff_size);
+  std::memcpy(header + 8, "WAVEfmt ", 8);
+  put_le32(header + 16, 16);
+  put_le16(header + 20, 1); // PCM
+  put_le16(header + 22, 2);
+  put_le32(header + 24, sound::SAMPLE_RATE);
+  put_le32(header + 28, sound::SAMPLE_RATE * 4);
+  put_le16(header + 32, 4);
+  put_le16(header + 34, 16);
+  std::memcpy(header + 36, "data", 4);
+  put_le32(header + 40, data_size);
+}
+
+void write_track_bytes(const void* bytes, size_t size) {
+  if (std::fwrite(bytes, 1, size, run.wav.file) != size && run.wav.error == 0)
+    run.wav.error = errno;
+}
+
+bool start_track() {
+  unsigned char header[44];
+  wav_header(header, WAV_SIZE_UNKNOWN, WAV_SIZE_UNKNOWN);
+  write_track_bytes(header, sizeof header);
+  return true;
+}
+
+// The headless clock hands over the stream as it moves: every frame from the start of the
+// program's time, little-endian whatever the machine.
+void write_track(const int16_t* frames, int count) {
+  if (run.wav_too_long || run.wav.error != 0)
+    return;
+  const uint64_t bytes = static_cast<uint64_t>(count) * 4;
+  if (run.wav_bytes + bytes > WAV_DATA_LIMIT) {
+    run.wav_too_long = true;
+    return;
+  }
+  unsigned char block[4 * 4096];
+  for (int done = 0; done < count;) {
+    const int n = std::min(count - done, 4096);
+    for (int i = 0; i < 2 * n; ++i)
+      put_le16(block + 2 * i, static_cast<uint16_t>(frames[2 * done + i]));
+    write_track_bytes(block, static_cast<size_t>(n) * 4);
+    done += n;
+  }
+  run.wav_bytes += bytes;
+}
+
+// Gives the header its sizes, where the file can be rewound.
+bool finish_track() {
+  if (run.wav_too_long) {
+    finish_output(run.wav, false);
+    return fail("cannot write the sound track " + run.wav.given +
+                ": it lasts longer than a WAV file can hold (6 h 45 min)");
+  }
+  if (std::fflush(run.wav.file) == 0 && std::fseek(run.wav.file, 0, SEEK_SET) == 0) {
+    unsigned char header[44];
+    const auto data_size = static_cast<uint32_t>(run.wav_bytes);
+    wav_header(header, data_size + 36, data_size);
+    write_track_bytes(header, sizeof header);
+  } else if (!run.wav.in_place && run.wav.error == 0) {
+    run.wav.error = errno;
+  }
+  return finish_output(run.wav, true);
 }
 
 // Checks the script and every output before the program starts, so that a replay never runs only
@@ -539,12 +644,15 @@ bool prepare_files() {
     return false;
   if (run.options.png != nullptr && !locate_output(run.png))
     return false;
+  if (run.options.wav != nullptr && !locate_output(run.wav))
+    return false;
   if (!check_places())
     return false;
   if (run.options.frames != nullptr && !make_frame_directory())
     return false;
   return (run.options.log == nullptr || open_output(run.log)) &&
-         (run.options.png == nullptr || open_output(run.png));
+         (run.options.png == nullptr || open_output(run.png)) &&
+         (run.options.wav == nullptr || (open_output(run.wav) && start_track()));
 }
 
 // ---- Watching the program ----------------------------------------------------------------------
@@ -619,6 +727,14 @@ void on_await() {
   stop_at_the_limit();
 }
 
+// Just before kit_await_event() returns an event: a tick of the script takes the time a tick took
+// when it was recorded, so the replay's virtual time (and its sound track) runs as the recorded
+// program's did.
+void on_event(int kind) {
+  if (kind == VELDO_PERIODIC && run.started && run.quits_sent == 0)
+    platform::headless_clock::pass_tick(kit.graphics_window, TICK_TIMER_ID);
+}
+
 // The headless platform calls this when the kit would wait with nothing queued, before its clock
 // moves on. Playback never waits, so once it has started the kit comes here only when the script
 // has no more events: the replay's end. The quit posted here is the program's very next event.
@@ -659,6 +775,8 @@ bool save_final_png() {
 void detach() {
   kit.replay_await_hook = nullptr;
   kit.replay_image_refused_hook = nullptr;
+  kit.replay_event_hook = nullptr;
+  platform::headless_clock::set_sound_listener(nullptr);
   kit_set_log_observer(nullptr);
   headless::set_idle_handler(nullptr);
   if (run.script != nullptr) {
@@ -671,6 +789,7 @@ void detach() {
 void abandon_files() {
   finish_output(run.log, false);
   finish_output(run.png, false);
+  finish_output(run.wav, false);
   if (run.script != nullptr) {
     std::fclose(run.script);
     run.script = nullptr;
@@ -686,6 +805,10 @@ int replay(int (*program)()) {
   run.png.slot = 1;
   if (run.options.png != nullptr)
     run.png.given = run.options.png;
+  run.wav.what = "sound track";
+  run.wav.slot = 3;
+  if (run.options.wav != nullptr)
+    run.wav.given = run.options.wav;
   save_signals();
   take_over_signals();
   if (!prepare_files()) {
@@ -698,6 +821,9 @@ int replay(int (*program)()) {
   kit.script_path = run.options.script;
   kit.replay_await_hook = on_await;
   kit.replay_image_refused_hook = on_image_refused;
+  kit.replay_event_hook = on_event;
+  if (run.wav.file != nullptr)
+    platform::headless_clock::set_sound_listener(write_track);
   kit_set_log_observer(run.log.file != nullptr ? write_log_line : nullptr);
   headless::set_idle_handler(on_idle);
   // The recorded program was seeded as the script's first generator line says; seeded so from its
@@ -714,6 +840,8 @@ int replay(int (*program)()) {
   if (run.png.file != nullptr)
     ok = save_final_png() && ok;
   ok = finish_output(run.log, true) && ok;
+  if (run.wav.file != nullptr)
+    ok = finish_track() && ok;
   restore_signals();
   if (run.script_events == 0)
     std::fprintf(stderr, "%s: warning: no event could be replayed from %s\n", run.name.c_str(),

@@ -456,6 +456,49 @@ class ExamplePage(Browser):
         self.assertEqual(differing_pixels(replay_picture(script, self.work, ARGS.pong), shown), 0,
                          "pong's replay of the page's recording differs from the page's picture")
 
+    def test_the_page_starts_sound_at_the_first_click_and_is_heard_after_it(self):
+        # The page's audio is tapped where it reaches the speakers: an analyser is put between
+        # the last node and the destination, and the loudest sample it has passed is kept.
+        tap = self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": """
+            window.veldoHeard = {analyser: null, peak: 0, contexts: 0};
+            const connect = AudioNode.prototype.connect;
+            AudioNode.prototype.connect = function(target, ...rest) {
+              if (!(target instanceof AudioDestinationNode) || this instanceof AnalyserNode)
+                return connect.call(this, target, ...rest);
+              const analyser = this.context.createAnalyser();
+              analyser.fftSize = 2048;
+              connect.call(this, analyser);
+              connect.call(analyser, target);
+              window.veldoHeard.analyser = analyser;
+              window.veldoHeard.contexts++;
+              const samples = new Float32Array(analyser.fftSize);
+              setInterval(() => {
+                analyser.getFloatTimeDomainData(samples);
+                for (const v of samples)
+                  window.veldoHeard.peak = Math.max(window.veldoHeard.peak, Math.abs(v));
+              }, 20);
+              return target;
+            };"""})
+        try:
+            self.open_game()
+            status = self.driver.find_element(By.ID, "veldo-status")
+            # Pong has loaded its sounds: the page says when sound will start, and starts none.
+            wait_until("the page to tell when sound starts",
+                       lambda: status.text == "Sound starts at the first click or key on the page.")
+            time.sleep(0.5)
+            self.assertEqual(self.driver.execute_script("return window.veldoHeard.contexts"), 0,
+                             "the page started its sound before a click or key")
+            # The click serves: an 880 Hz tone at volume 40, a tenth of the full range, then the
+            # ball's bounces.
+            self.click(300, 250)
+            wait_until("the serve to be heard",
+                       lambda: self.driver.execute_script("return window.veldoHeard.peak") > 0.05)
+            self.assertEqual(status.text, "", "the note about sound stayed after the click")
+            self.assertEqual(self.driver.execute_script("return window.veldoHeard.contexts"), 1)
+        finally:
+            self.driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument",
+                                        {"identifier": tap["identifier"]})
+
     def test_a_desktop_recording_of_pong_plays_back_to_its_golden_picture(self):
         script = os.path.join(ARGS.data, "examples", "pong.scr")
         self.driver.find_element(By.ID, "veldo-load").send_keys(script)

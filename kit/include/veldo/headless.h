@@ -78,6 +78,14 @@ bool tick_timer_paused();
 // waits that long on purpose.
 int stall_quits();
 
+// ---- Sound -------------------------------------------------------------------------------------
+
+// Called with the sound track as the virtual clock moves on: every frame from the clock's start,
+// in order, 44,100 a second, each a left and a right 16-bit sample (`count` frames, 2 x `count`
+// samples). A sound started at a time starts at that time's frame (t ms is frame t x 441 / 10,
+// rounded down). Silent until the program first uses sound; nullptr for no listener.
+void set_sound_listener(std::function<void(const int16_t* frames, int count)> listener);
+
 // ---- What can be observed ----------------------------------------------------------------------
 
 // 0xRRGGBB of a canvas pixel (601 x 540), or of a pixel of a window's picture.

@@ -60,9 +60,10 @@
  *
  * - One thread: call the kit from one thread only, and call kit_open() before anything but
  *   kit_use_platform(), kit_log(), the colour look-ups and definitions, the text measurements and
- *   the loading, measuring and freeing of images. A call that needs the windows, made before
- *   kit_open(), does nothing, returns at once (kit_await_event() returns VELDO_QUIT, the others
- *   what their comment below says) and names itself in one line on stderr, once.
+ *   the loading, measuring and freeing of images and sounds. A call that needs the windows, made
+ *   before kit_open(), does nothing, returns at once (kit_await_event() returns VELDO_QUIT, the
+ *   others what their comment below says) and names itself in one line on stderr, once (for the
+ *   sound calls: it plays nothing and returns 0).
  */
 #ifndef VELDO_KIT_H
 #define VELDO_KIT_H
@@ -521,6 +522,77 @@ int kit_text_line_height(int size);
  * when the picture cannot be saved, with the message "Cannot save the picture <path>: <reason>"
  * in the log window. Before kit_open() it returns 0 and changes nothing. */
 int kit_save_png(const char* path);
+
+/* ---- Sound ---------------------------------------------------------------------------------- */
+
+/* The kit mixes every sound itself into one stream of 44,100 frames a second, 16-bit stereo, and
+ * hands it to the platform: on the desktop to PipeWire, PulseAudio or ALSA, whichever the machine
+ * has (through SDL 2; SDL_AUDIODRIVER=pipewire, pulseaudio or alsa in the environment picks one),
+ * in a browser to Web Audio; Windows has no sound output yet. The headless platform hears
+ * nothing, but a replay writes the sound track it would have heard to a WAV file (--wav, see
+ * veldo/replay.h), the same file on every system.
+ *
+ * - Time: a sound starts at the kit's clock time of the call that starts it: at once on a real
+ *   device (as soon as it takes new sound, a few milliseconds), and on the headless platform at
+ *   the virtual clock's time, to the frame (the frame of t ms is t x 441 / 10, rounded down).
+ *   What is heard depends on which sounds were started, stopped and freed, and when, and on
+ *   nothing else, so a replay sounds exactly like the program it replays.
+ * - Voices: up to VELDO_VOICES sounds and tones play at once, the same sound several times
+ *   included; starting one more cuts off the voice that started first.
+ * - Mixing: each voice's samples are multiplied by its volume (0..100); for every frame, the sum
+ *   over the voices sounding is divided by 100 (rounding toward zero) and clipped to the 16-bit
+ *   range, -32768..32767. So one sound at volume 100 plays exactly as it was loaded.
+ * - The sound output opens at the first kit_load_sound(), kit_play_sound() or kit_tone() after
+ *   kit_open(), so a program without sound never touches the sound device; kit_close() stops
+ *   every sound and closes it. Without a sound device, or when the device fails later, the log
+ *   says so in one line ("No sound output (<reason>); the program goes on without sound", or
+ *   "Sound output lost (<reason>); ...", also for a device that has taken no sound for 3 seconds)
+ *   and the program goes on, silent: every call still works. The kit never waits for the device:
+ *   a device that falls behind only has new sounds dropped meanwhile ("The sound output takes no
+ *   more sounds for now; sounds are dropped until it does", once).
+ * - A browser allows sound only after the user's first click or key on the page: the page starts
+ *   the sound output then, and sounds started before it are not played (the log says so once).
+ * - Logging: while drawing-call logging is on, every call below except a failed load writes one
+ *   line describing itself, as the drawing calls do. */
+
+/* How many sounds and tones play at once. */
+enum { VELDO_VOICES = 16 };
+
+/* Loads a sound file: WAV (PCM, 8- or 16-bit, mono or stereo, 1,000 to 384,000 frames a second)
+ * or Ogg Vorbis (mono, stereo, or more channels mixed down to two). It is converted once, here,
+ * to the kit's 44,100 Hz stereo; another rate by linear interpolation between neighbouring
+ * samples, rounded toward zero. A sound may last up to 10 minutes and its file hold up to 256 MB.
+ * A relative path is looked for in the working directory, then beside the program (in the
+ * directory of its executable), so a program finds the sounds it was built with from wherever it
+ * is started. Returns the sound's number, the lowest one free (> 0); or 0, with the message
+ * "Cannot load the sound <path>: <reason>" in the log, for a file it cannot read, and when 1024
+ * sounds are loaded already. Logs "Sound <n> loaded from <path>, <ms> ms". May be called before
+ * kit_open(). */
+int kit_load_sound(const char* path);
+
+/* Starts sound `sound` at `volume`, 0 (silent) to 100 (as loaded); a volume below 0 is used as 0
+ * and one above 100 as 100, with a message ("Volume of 150 not possible, using volume 100").
+ * Returns 1; or 0, with the message "No sound <n>; nothing played", for a number that names no
+ * loaded sound. Logs "Playing sound <n> at volume <v>". */
+int kit_play_sound(int sound, int volume);
+
+/* Plays a tone of `frequency` Hz for `milliseconds` at `volume`, without any file: a square wave
+ * of a quarter of the full range at volume 100, faded in over its first 5 ms and out over its
+ * last 5 ms so that it starts and ends without a click. It takes a voice as a sound does.
+ * Corrections, each with a message: a frequency below 20 Hz is used as 20 and one above 20,000 as
+ * 20,000 ("Frequency of 5 not possible, using frequency 20"); a negative duration as its
+ * magnitude and one above 10,000 ms as 10,000 ("Duration of -50 not possible, using duration
+ * 50"); the volume as kit_play_sound() corrects it. Logs "Tone of <f> Hz for <ms> ms at volume
+ * <v>". Returns 1. */
+int kit_tone(int frequency, int milliseconds, int volume);
+
+/* Stops every sound and tone at once. Logs "Stopping every sound". Returns 1. */
+int kit_stop_sounds(void);
+
+/* Frees a loaded sound: its voices stop, and its number names no sound until a load takes it
+ * again. Returns 1; or 0, with the message "No sound <n> to free", for a number that names no
+ * loaded sound. Logs "Freeing sound <n>". May be called before kit_open(). */
+int kit_free_sound(int sound);
 
 #ifdef __cplusplus
 }

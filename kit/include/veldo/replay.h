@@ -1,7 +1,7 @@
 /*
  * Replaying a recorded script without a display. A program written against the kit gets a replay
  * tool from a few lines of its own main: the driver runs the program on the headless platform,
- * plays a script into it from its first event on, and saves what it drew.
+ * plays a script into it from its first event on, and saves what it drew and played.
  *
  *     #include <veldo/replay.h>
  *     static int program(void) { ... kit_open(), the event loop, kit_close() ... return 0; }
@@ -10,7 +10,7 @@
  * The tool's command line (read with getopt_long, so --option=VALUE works too):
  *
  *     NAME [--png FILE] [--log FILE [--trace]] [--frames DIR [--every N]] [--whole-canvas]
- *          [--max-events N] SCRIPT
+ *          [--wav FILE] [--max-events N] SCRIPT
  *     NAME --help | --version
  *
  * - The program starts as a new process would have it. Before its first event, continuous
@@ -32,6 +32,15 @@
  *   after every N-th event (every event by default) as DIR/frame-000001.png, frame-000002.png, ...
  *   (DIR is created when missing), ready for a video encoder. With --whole-canvas both save the
  *   whole 601 x 540 canvas instead, the rows below the window's included.
+ * - Virtual time: the clock starts at 0 when the program starts, and each of the script's ticks
+ *   moves it on to the tick timer's next tick, as waiting for that tick would have; every other
+ *   event comes at the time of the tick before it. So the replay takes the time (in ticks) the
+ *   recorded run took, and its sounds start when they started then.
+ * - --wav FILE writes the program's sound track, as heard over that time (from the program's
+ *   start to its end, sounds still playing then cut off there): 44,100 Hz 16-bit stereo PCM in
+ *   a WAV file, silent where nothing played. It is the same, byte for byte, on every run and
+ *   every machine. A WAV file holds at most 6 h 45 min; a longer replay fails with a message. In
+ *   a pipe, which cannot be rewound, its header gives its sizes as unknown (0xFFFFFFFF).
  * - --max-events N (default 4000000, more than a day of play) plays at most N of the script's
  *   events: a script holding more ends there as at its end, and the status is 3.
  * - No output may be the script or another output (by name, through a link, or by a frame's
@@ -40,7 +49,8 @@
  *   a link at its name without following it. An output that is not a regular file (a device, a
  *   pipe with a reader) is written in place.
  * - Nothing waits: the clock is virtual and playback is not paced, so a replay runs as fast as
- *   the processor allows, and the same script gives the same files, byte for byte.
+ *   the processor allows, and the same script gives the same files, byte for byte (the sound
+ *   track included).
  * - A script holds every event the program received, the input it asked for with
  *   kit_enable_input() included (special keys, their releases, other buttons, motion); the program
  *   asks again as it runs, and those lines play back exactly. So do the lines of the random

@@ -10,6 +10,7 @@
 // without blocking, and wait() blocks in the toolkit until the queue holds a message, so an idle
 // program sleeps in poll(2) instead of spinning.
 #include "../backend.h"
+#include "sdl_sound.h"
 
 #include <X11/Xlib.h>
 #include <gdk/gdk.h>
@@ -959,6 +960,9 @@ const Backend& gtk_backend() {
       .poll = native_poll,
       .wait = native_wait,
       .quit_on_signals = native_quit_on_signals,
+      .sound_open = sdl_sound::open,
+      .sound_state = sdl_sound::state,
+      .sound_close = sdl_sound::close,
   };
   return backend;
 }

@@ -2,9 +2,14 @@
 // an empty queue, and then straight to the next timer, so a run is as fast as the CPU allows and
 // repeats exactly. The kit's test and replay interface (veldo/headless.h) drives it through the
 // clock controls of headless_backend.h.
+//
+// Its sound device is the virtual clock itself: whenever the clock moves, the stream's frames up
+// to the new time are rendered (and handed to the sound listener, when there is one), so a sound
+// started at a time starts at that time's frame.
 #include "../system.h"
 #include "headless_backend.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -29,8 +34,16 @@ struct Timer {
   bool paused = false;
 };
 
+// Frames are rendered in blocks of this many.
+constexpr int SOUND_BLOCK_FRAMES = 4096;
+
 struct HeadlessState {
   int64_t now_ms = 0;
+  // The sound device: the kit's render function while it is open, the frames of the stream
+  // rendered so far (from the clock's start), and who listens.
+  SoundRender sound_render = nullptr;
+  int64_t sound_frames = 0;
+  std::function<void(const int16_t*, int)> sound_listener;
   std::vector<Timer> timers;
   std::function<void()> idle_handler;
   uint64_t events_seen = 0;
@@ -61,6 +74,36 @@ Timer* next_timer() {
   return next;
 }
 
+// The frame of the stream at `ms` on the clock: ms x 44,100 / 1,000, rounded down.
+int64_t sound_frame_at(int64_t ms) {
+  return ms * 441 / 10;
+}
+
+// Renders the stream up to the clock's time. Before the kit has opened the device (or after it
+// has closed it) the stream is silent.
+void render_sound() {
+  const int64_t target = sound_frame_at(clock_state.now_ms);
+  if (!clock_state.sound_render && !clock_state.sound_listener) {
+    clock_state.sound_frames = std::max(clock_state.sound_frames, target);
+    return;
+  }
+  std::vector<int16_t> block;
+  if (clock_state.sound_listener)
+    block.resize(2 * SOUND_BLOCK_FRAMES);
+  while (clock_state.sound_frames < target) {
+    const int count =
+        static_cast<int>(std::min<int64_t>(target - clock_state.sound_frames, SOUND_BLOCK_FRAMES));
+    int16_t* frames = block.empty() ? nullptr : block.data();
+    if (clock_state.sound_render)
+      clock_state.sound_render(frames, count);
+    else
+      std::fill(block.begin(), block.begin() + 2 * count, 0);
+    if (clock_state.sound_listener)
+      clock_state.sound_listener(frames, count);
+    clock_state.sound_frames += count;
+  }
+}
+
 // Moves the clock to `target_ms`, posting the tick of every timer that falls due on the way.
 void advance_to(int64_t target_ms) {
   for (Timer* timer = next_timer(); timer != nullptr && timer->due_ms <= target_ms;
@@ -74,6 +117,7 @@ void advance_to(int64_t target_ms) {
   }
   if (target_ms > clock_state.now_ms)
     clock_state.now_ms = target_ms;
+  render_sound();
 }
 
 bool start_up(char*, int) {
@@ -180,6 +224,22 @@ void quit_on_signals(bool on) {
   catch_quit_signals(on ? headless_quit_on_signal : nullptr);
 }
 
+bool sound_open(SoundRender render, char*, int) {
+  // The stream is rendered up to now already: the first frame rendered with `render` is the one
+  // of the clock's time.
+  render_sound();
+  clock_state.sound_render = render;
+  return true;
+}
+
+SoundState sound_state(char*, int) {
+  return SoundState::Playing;
+}
+
+void sound_close() {
+  clock_state.sound_render = nullptr;
+}
+
 const Backend headless = {
     .name = "headless",
     .start_up = start_up,
@@ -196,6 +256,9 @@ const Backend headless = {
     .poll = poll,
     .wait = wait,
     .quit_on_signals = quit_on_signals,
+    .sound_open = sound_open,
+    .sound_state = sound_state,
+    .sound_close = sound_close,
 };
 
 } // namespace
@@ -231,6 +294,25 @@ bool timer_paused(Window window, int id) {
 
 int stall_quits() {
   return clock_state.stall_quits;
+}
+
+void pass_tick(Window window, int id) {
+  Timer* timer = find_timer(window, id);
+  if (timer == nullptr)
+    return;
+  // Other timers that fall due before it still tick.
+  advance_to(timer->due_ms - 1);
+  clock_state.now_ms = timer->due_ms;
+  timer->due_ms += timer->period_ms;
+  render_sound();
+}
+
+void set_sound_listener(std::function<void(const int16_t*, int)> listener) {
+  clock_state.sound_listener = std::move(listener);
+}
+
+int64_t sound_frames() {
+  return clock_state.sound_frames;
 }
 
 } // namespace headless_clock

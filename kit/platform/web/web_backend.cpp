@@ -12,6 +12,7 @@
 // played back at full speed) still gives the browser a turn every few frames from poll().
 #include "../backend.h"
 #include "web_keys.h"
+#include "web_sound.h"
 
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
@@ -367,6 +368,9 @@ const Backend& web_backend() {
       .poll = web_poll,
       .wait = web_wait,
       .quit_on_signals = web_quit_on_signals,
+      .sound_open = web_sound::open,
+      .sound_state = web_sound::state,
+      .sound_close = web_sound::close,
   };
   return backend;
 }

@@ -664,6 +664,10 @@ const Backend& win32_backend() {
       .poll = native_poll,
       .wait = native_wait,
       .quit_on_signals = native_quit_on_signals,
+      // No sound output yet: the kit says so once and the program plays on, silent.
+      .sound_open = nullptr,
+      .sound_state = nullptr,
+      .sound_close = nullptr,
   };
   return backend;
 }
