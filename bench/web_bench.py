@@ -145,12 +145,16 @@ def page_full_load(browser, base):
     browser.wait("the title screen",
                  lambda: driver.execute_script("return __veldo.titleMs") is not None)
     canvas = driver.find_element(By.ID, "canvas")
-    width = driver.execute_script("return arguments[0].getBoundingClientRect().width", canvas)
-    scale = width / 601
+    width, height, ratio = driver.execute_script(
+        "const r = arguments[0].getBoundingClientRect(); return [r.width, r.height, "
+        "devicePixelRatio];", canvas)
+    # The canvas is the picture's size in whole blocks of device pixels, rounded up to whole CSS
+    # pixels.
+    pixel = (width * ratio // 601) / ratio
 
     def click(x, y):
         ActionChains(driver).move_to_element_with_offset(
-            canvas, (x + 0.5 - 601 / 2) * scale, (y + 0.5 - 501 / 2) * scale).click().perform()
+            canvas, (x + 0.5) * pixel - width / 2, (y + 0.5) * pixel - height / 2).click().perform()
     # Canvas (x, y) is canvas pixel (300 + x, 250 - y): the field starts play, the spawn button
     # at (-266, 237) adds a fly per click on top of the two that ticks bring.
     click(300, 400)

@@ -173,13 +173,16 @@ class Browser(unittest.TestCase):
         return tuple(found) if found else None
 
     def click(self, x, y):
-        """A left click on the middle of canvas pixel (x, y), at whatever scale the page shows it."""
-        width, height = self.driver.execute_script(
-            "const r = arguments[0].getBoundingClientRect(); return [r.width, r.height];",
-            self.canvas)
+        """A left click on the middle of canvas pixel (x, y), at whatever scale the page shows it
+        (the canvas element is the picture's size in whole blocks of device pixels, rounded up to
+        whole CSS pixels)."""
+        width, height, ratio = self.driver.execute_script(
+            "const r = arguments[0].getBoundingClientRect();"
+            "return [r.width, r.height, devicePixelRatio];", self.canvas)
+        pixel = (width * ratio // WIDTH) / ratio
         ActionChains(self.driver).move_to_element_with_offset(
-            self.canvas, (x + 0.5) * width / WIDTH - width / 2,
-            (y + 0.5) * height / HEIGHT - height / 2).click().perform()
+            self.canvas, (x + 0.5) * pixel - width / 2, (y + 0.5) * pixel - height / 2).click(
+            ).perform()
 
     def ctrl(self, letter):
         ActionChains(self.driver).key_down(Keys.CONTROL).send_keys(letter).key_up(

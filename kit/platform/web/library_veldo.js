@@ -385,27 +385,63 @@ mergeInto(LibraryManager.library, {
       return {width: Math.max(0, width), height: Math.max(0, height)};
     },
 
+    // The CSS size of a canvas holding at least `device` device pixels: the least whole number of
+    // CSS pixels that is also a whole number of device pixels. Browsers snap a box to whole
+    // pixels, some of them to whole CSS pixels (601 / 3 would become 200, and a column of the
+    // picture would be lost), so a canvas of any other size is shown resampled.
+    wholeCssSize: function(device, ratio) {
+      var least = Math.ceil(device / ratio - 1e-6);
+      for (var css = least; css < least + 16; css++)
+        if (Math.abs(css * ratio - Math.round(css * ratio)) < 1e-6) return css;
+      return least;
+    },
+
     // Sizes the graphics window's canvas to the room it has, at the scale the kit's rule gives
-    // (whole blocks of device pixels, smoothed only below 1:1): its drawing surface in device
-    // pixels, its CSS size that many device pixels over the ratio, so that the browser shows it
-    // pixel for pixel. Resizing the surface clears it, so the picture is kept and shown again.
+    // (whole blocks of device pixels, smoothed only below 1:1): a drawing surface of device
+    // pixels, shown at its CSS size pixel for pixel; the picture takes its top-left part, and the
+    // few device pixels that make its size whole in CSS pixels show the panel's background.
+    // Resizing the surface clears it, so the picture is kept and shown again.
     fitWindow: function(win) {
       var w = VeldoWeb.windows[win];
       if (!w || !w.fixed || w.panel.hidden || VeldoWeb.ended) return;
       var ratio = VeldoWeb.ratio();
+      w.canvas.style.margin = '0';
       var room = VeldoWeb.room(w);
-      var scale = Module['_veldo_web_fit'](win, room.width * ratio, room.height * ratio);
-      var width = Math.max(1, Math.round(w.width * scale));
-      var height = Math.max(1, Math.round(w.height * scale));
+      var scale, cssWidth, cssHeight;
+      // Rounding up to whole CSS pixels may take a little more room than the rule had.
+      for (var tries = 0; tries < 3; tries++) {
+        scale = Module['_veldo_web_fit'](win, room.width * ratio, room.height * ratio);
+        cssWidth = VeldoWeb.wholeCssSize(Math.round(w.width * scale), ratio);
+        cssHeight = VeldoWeb.wholeCssSize(Math.round(w.height * scale), ratio);
+        var over = Math.max(cssWidth - room.width, cssHeight - room.height);
+        if (over <= 0 || scale <= 1) break;
+        room = {width: room.width - over, height: room.height - over};
+      }
+      var width = Math.round(cssWidth * ratio);
+      var height = Math.round(cssHeight * ratio);
       if (w.surface.width !== width || w.surface.height !== height || w.scale !== scale) {
         var shown = VeldoWeb.picture();
         w.surface.width = width;
         w.surface.height = height;
         w.scale = scale;
+        var context = w.context;
+        context.fillStyle = getComputedStyle(w.panel).backgroundColor;
+        context.fillRect(0, 0, width, height);
         if (shown) VeldoWeb.show(w, shown);
       }
-      w.canvas.style.width = width / ratio + 'px';
-      w.canvas.style.height = height / ratio + 'px';
+      w.canvas.style.width = cssWidth + 'px';
+      w.canvas.style.height = cssHeight + 'px';
+      VeldoWeb.placeCanvas(w, ratio);
+    },
+
+    // Puts the canvas's top-left corner on a whole device pixel as well (at a ratio of 2.5 a CSS
+    // pixel's edge may fall on half a device pixel): a margin of a CSS pixel or so moves it there.
+    placeCanvas: function(w, ratio) {
+      var rect = w.canvas.getBoundingClientRect();
+      var left = rect.left + window.scrollX;
+      var top = rect.top + window.scrollY;
+      w.canvas.style.marginLeft = VeldoWeb.wholeCssSize(left * ratio, ratio) - left + 'px';
+      w.canvas.style.marginTop = VeldoWeb.wholeCssSize(top * ratio, ratio) - top + 'px';
     },
 
     // Shows a picture of the graphics window. At 1:1 it goes straight onto the canvas; at any
@@ -423,7 +459,8 @@ mergeInto(LibraryManager.library, {
       var context = w.context;
       context.imageSmoothingEnabled = w.scale < 1;
       context.imageSmoothingQuality = 'high';
-      context.drawImage(w.source.canvas, 0, 0, w.surface.width, w.surface.height);
+      context.drawImage(w.source.canvas, 0, 0, Math.round(w.width * w.scale),
+                        Math.round(w.height * w.scale));
     },
 
     // A picture the program drew, handed over as R, G, B, A bytes. The log window's is drawn at
