@@ -273,6 +273,12 @@ class Ratios(Screen):
             self.assertTrue(left >= 0 and left + width <= PHONE[0] and top + height <= PHONE[1],
                             f"{control} is off the screen")
             self.assertGreaterEqual(height, 24, f"{control} is too small for a finger")
+        # The Run menu, opened by a tap, fits the screen.
+        self.tap_element(".veldo-menu-title")
+        right = self.driver.execute_script(
+            "return document.querySelector('.veldo-popup').getBoundingClientRect().right")
+        self.assertLessEqual(right, PHONE[0], "the open Run menu is wider than the screen")
+        self.tap_element(".veldo-menu-title")
         # The log starts folded and opens and folds again on a tap of its caption.
         wait_until("the log panel", lambda: self.driver.execute_script(
             "return !document.getElementById('veldo-log-window').hidden"))
