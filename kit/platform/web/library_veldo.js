@@ -352,7 +352,8 @@ mergeInto(LibraryManager.library, {
                                                           : document.createElement('canvas');
       canvas.width = width;
       canvas.height = height;
-      return {canvas: canvas, context: canvas.getContext('2d', {alpha: false, willReadFrequently: true})};
+      return {canvas: canvas,
+              context: canvas.getContext('2d', {alpha: false, willReadFrequently: true})};
     },
 
     // The surface a canvas element shows. Where the browser can, the element's drawing is handed
