@@ -14,7 +14,8 @@ Prints, each with the goal it is measured against:
   - the game at full load (filled to 50 flies with the spawn button): the page's CPU, all of the
     browser's processes, beside the desktop game's and its X server's (bench/game_cpu.sh, run
     here too) (goals: the page at most twice the desktop's two together, the desktop game at
-    most 5%);
+    most 5%), and what the browser takes for showing 40 frames a second on a page that computes
+    nothing;
   - the headless play loop (bench/play: 50 flies, 200 debris particles, both announcements, each
     pass taking an event, stepping the game and redrawing the whole frame) natively and compiled
     to WebAssembly in Chromium: the same program, the same work, the same frames; the ratio of
@@ -50,6 +51,7 @@ WATCH_PAGE = """
 window.__veldo = {titleMs: null, keys: []};
 addEventListener('keydown', e => __veldo.keys.push([e.key, performance.now()]), true);
 (function look() {
+  if (!location.pathname.startsWith('/dovuvezuvir/')) return;
   const picture = window.Module && Module.veldoPicture && Module.veldoPicture();
   if (picture) {
     const i = (150 * picture.width + 245) * 4, p = picture.data;
@@ -165,6 +167,38 @@ def page_full_load(browser, base):
     return browser.core_share(10.0)
 
 
+# A page that only shows ready-made pictures: eight 601 x 501 frames, made once, put on an opaque
+# canvas handed to the compositor (as the kit's page does) one every 25 ms.
+FRAMES_ONLY = """
+document.body.innerHTML = '<canvas id="c" width="601" height="501"></canvas>';
+const canvas = document.getElementById('c');
+const view = canvas.transferControlToOffscreen ? canvas.transferControlToOffscreen() : canvas;
+const context = view.getContext('2d', {alpha: false});
+const frames = [];
+for (let n = 0; n < 8; n++) {
+  const image = new ImageData(601, 501);
+  for (let i = 0; i < image.data.length; i += 4) {
+    const x = (i / 4) % 601, y = Math.floor(i / 4 / 601);
+    image.data.set([(x * 3 + n * 17) & 255, (y * 5 + n * 29) & 255, 128, 255], i);
+  }
+  frames.push(image);
+}
+let shown = 0;
+(function next() {
+  context.putImageData(frames[shown++ % 8], 0, 0);
+  setTimeout(next, 25);
+})();
+"""
+
+
+def frames_only(browser):
+    """The browser's share of a core for showing 40 ready-made canvas frames a second."""
+    browser.driver.get("about:blank")
+    browser.driver.execute_script(FRAMES_ONLY)
+    time.sleep(2.0)
+    return browser.core_share(10.0)
+
+
 def page_size(folder):
     return sum(os.path.getsize(os.path.join(folder, name)) for name in os.listdir(folder))
 
@@ -247,6 +281,8 @@ def main():
         print(f"  page: {page:.1f}% of a core, all of the browser's processes (goal: at most twice "
               f"the desktop's {desktop:.1f}%, {page / desktop:.2f} times it, "
               f"{'met' if page <= 2 * desktop else 'MISSED'})")
+        print(f"  of which the browser's part: a page that only shows 40 ready-made 601 x 501 "
+              f"frames a second takes {frames_only(browser):.1f}%")
 
         print("the headless play loop (bench/play), the same program natively and in Chromium")
         native = subprocess.run([native_play], capture_output=True, text=True, check=True).stdout
