@@ -1,12 +1,17 @@
 // A real-window benchmark of the kit's waiting: how much CPU a halted program uses, and how many
 // ticks a running program receives per second at the game's 25 ms period. It needs a display;
-// bench/run_window_bench.sh runs it under Xvfb and prints the figures.
+// bench/run_window_bench.sh runs it under Xvfb and prints the figures (and bench/windows_bench.sh
+// its Windows build, under Wine).
 //
 //   ticks halted    waits halted until it is told to quit (SIGTERM), then prints the CPU it used
 //   ticks running   runs at 25 ms for 10 s and prints the ticks per second and the CPU used
 #include <veldo/kit.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/resource.h>
+#endif
 
 #include <chrono>
 #include <cstdio>
@@ -16,11 +21,25 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The CPU time (user and system) the process has used so far, in seconds.
 double cpu_seconds() {
+#ifdef _WIN32
+  FILETIME created{};
+  FILETIME exited{};
+  FILETIME system{};
+  FILETIME user{};
+  GetProcessTimes(GetCurrentProcess(), &created, &exited, &system, &user);
+  // In units of 100 ns.
+  const auto seconds = [](FILETIME time) {
+    return (static_cast<double>(time.dwHighDateTime) * 4294967296.0 + time.dwLowDateTime) / 1e7;
+  };
+  return seconds(user) + seconds(system);
+#else
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+#endif
 }
 
 double seconds_since(Clock::time_point start) {

@@ -15,7 +15,7 @@ add_library(veldo_shared SHARED $<TARGET_OBJECTS:veldo_objects>)
 target_include_directories(veldo_shared PUBLIC
   $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}/kit/include>
   $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
-target_link_libraries(veldo_shared PRIVATE PkgConfig::RASTER PkgConfig::GTK3 m)
+target_link_libraries(veldo_shared PRIVATE PkgConfig::RASTER PkgConfig::GTK3 PkgConfig::SOUND m)
 set_target_properties(veldo_shared PROPERTIES
   OUTPUT_NAME veldo
   EXPORT_NAME veldo
@@ -60,9 +60,10 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/veldo.pc DESTINATION ${VELDO_PC_DIR})
 install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # The examples, as sources a newcomer can copy: each directory builds on its own against the
-# installed kit.
+# installed kit, with the pictures it loads and the sound files they share.
 install(DIRECTORY examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples
-  FILES_MATCHING PATTERN "main.cpp" PATTERN "CMakeLists.txt")
+  FILES_MATCHING PATTERN "main.cpp" PATTERN "CMakeLists.txt" PATTERN "*.png" PATTERN "*.jpg"
+  PATTERN "*.gif" PATTERN "*.bmp" PATTERN "*.wav" PATTERN "*.ogg")
 
 # ---- The game as a desktop program ------------------------------------------------------------
 foreach(program dovuvezuvir dovuvezuvir-replay)

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Plays a match of pong and a game of snake in the examples' real windows, with xdotool, while
-the kit records them (Ctrl+R), and leaves each recording as OUT/NAME/VELDO.SCR.
+"""Plays a match of pong and a game of snake, and leads the sprites example's ladybird about, in the
+examples' real windows, with xdotool, while the kit records them (Ctrl+R), and leaves each
+recording as OUT/NAME/VELDO.SCR.
 
 The player sees ahead: each plays by a model of its game's rules below (the same grid, paddles,
 ball and apples), so its moves are planned, and sent on the clock. What is recorded is whatever
@@ -223,7 +224,24 @@ def snake(apples_wanted=14):
     print(f"snake: planned {eaten} apples in {tick} ticks", file=sys.stderr)
     finish(program)
 
+def sprites():
+    """Clicks on the meadow, one place after another, each once the ladybird has had time to walk
+    most of the way there (3 pixels a tick in each direction, 25 ticks a second), so that it
+    walks, stops, and turns both ways; the last click comes while it still walks."""
+    program, (ax, ay) = start("sprites")
+    xdo("key", "ctrl+r")
+    time.sleep(0.5)
+    # Canvas points: x to the right, y up from the middle of the 601 x 501 drawing area.
+    for x, y, wait in [(150, -100, 2.4), (-200, 60, 4.0), (-220, -180, 2.6), (120, 150, 4.2),
+                       (250, -200, 1.0)]:
+        xdo("mousemove", ax + 300 + x, ay + 250 - y)
+        xdo("click", 1)
+        time.sleep(wait)
+    finish(program)
+
 if "pong" in sys.argv[3:]:
     pong()
 if "snake" in sys.argv[3:]:
     snake()
+if "sprites" in sys.argv[3:]:
+    sprites()

@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
-# Removes what tools/install.sh installed, from the list it wrote: every file (under $DESTDIR
-# when that is set), then every directory the install created, deepest first, if it is empty
-# now. Directories that were there before the install stay, and so does anything else in them.
-# Usage: uninstall.sh INSTALLED_FILES
+# Removes what tools/install.sh installed into PREFIX, from the list it left there
+# (PREFIX/share/veldo/installed-files.txt): every file (under $DESTDIR when that is set), the list
+# itself, then every directory the install created, deepest first, if it is empty now. Directories
+# that were there before the install stay, and so does anything else in them.
+# Usage: uninstall.sh PREFIX
 set -euo pipefail
-list=${1:?usage: uninstall.sh INSTALLED_FILES}
+prefix=${1:?usage: uninstall.sh PREFIX}
+destdir=${DESTDIR:-}
+case "$prefix" in /*) ;; *) prefix=$(realpath -m -- "$prefix") ;; esac
+list=$destdir$prefix/share/veldo/installed-files.txt
 if [ ! -f "$list" ]; then
-  echo "uninstall: nothing was installed from this build directory ($list does not exist;" \
+  echo "uninstall: nothing was installed into $destdir$prefix ($list does not exist;" \
     "\`make install\` writes it)" >&2
   exit 1
 fi
-destdir=${DESTDIR:-}
+entries=$(cat "$list")
 
 files=0
 while IFS= read -r line; do
@@ -23,7 +27,7 @@ while IFS= read -r line; do
     fi
     ;;
   esac
-done <"$list"
+done <<<"$entries"
 
 directories=0
 while IFS= read -r directory; do
@@ -32,9 +36,8 @@ while IFS= read -r directory; do
   elif [ -d "$destdir$directory" ]; then
     echo "uninstall: kept $destdir$directory, which holds other files" >&2
   fi
-done < <(grep '/$' "$list" | awk '{ print length($0) "\t" $0 }' | sort -rn | cut -f2-)
+done < <(grep '/$' <<<"$entries" | awk '{ print length($0) "\t" $0 }' | sort -rn | cut -f2-)
 
-rm -f -- "$list"
 # The dynamic linker's cache forgets the removed library, as `make install` had it learn it.
 if [ "$(id -u)" -eq 0 ] && [ -z "$destdir" ] && command -v ldconfig >/dev/null; then
   ldconfig

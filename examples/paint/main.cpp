@@ -29,8 +29,6 @@ int main() {
     int x, y;
     char key;
     int kind = kit_await_event(&x, &y, &key); // blocks; the windows live only while it waits
-    if (kind == VELDO_QUIT)
-      break;
     if (kind == VELDO_KBD && key == ' ')
       kit_clear();
     else if (kind == VELDO_KBD && (key == '+' || key == '-'))
@@ -51,7 +49,9 @@ int main() {
       last_x = x;
       last_y = y;
     }
-    draw_palette_and_status(colour, shape, size);
+    draw_palette_and_status(colour, shape, size); // on the quit too, so a log shows the last frame
+    if (kind == VELDO_QUIT)
+      break;
   }
   kit_close();
   return 0;

@@ -2,7 +2,8 @@
 // move your paddle with the Up and Down arrow keys, or with the mouse over the window. A ball that
 // passes a paddle is a point for the other side; the first to 7 points wins, and Enter starts a
 // new match. F2 saves a screenshot, pong.png. Ctrl+R before the serve records the match to
-// VELDO.SCR, and `pong --png final.png VELDO.SCR` replays it.
+// VELDO.SCR, and `pong --png final.png --wav match.wav VELDO.SCR` replays it, sound included.
+// The sounds come from ../sounds/ in the sources, copied beside the program when it is built.
 #include <veldo/kit.h>
 #include <veldo/replay.h>
 
@@ -23,12 +24,19 @@ struct Ball {
   int dx, dy; // pixels per tick
 };
 
+// The match's sounds, loaded once (0 for one that could not be loaded: it is simply not heard).
+struct Sounds {
+  int bounce, point, end;
+};
+
+// What a tick of play did, for the sounds.
+enum Happened { NOTHING, BOUNCED, SCORED };
+
 struct Match {
   Ball ball;
   int player_y = 0, computer_y = 0; // the paddles' centres
   int player_score = 0, computer_score = 0;
   int serves = 0;
-  bool up_held = false, down_held = false;
   bool waiting = true; // for the first serve
 };
 
@@ -48,8 +56,8 @@ int clamp_paddle(int y) {
 }
 
 // A paddle at (paddle_x, paddle_y) sends the ball back when they touch; where it hits the paddle
-// decides how steeply it leaves.
-void bounce_off_paddle(Ball& ball, int paddle_x, int paddle_y) {
+// decides how steeply it leaves. True when it did.
+bool bounce_off_paddle(Ball& ball, int paddle_x, int paddle_y) {
   bool touching = std::abs(ball.x - paddle_x) <= (BALL_SIZE + PADDLE_WIDTH) / 2 &&
                   std::abs(ball.y - paddle_y) <= PADDLE_HALF_HEIGHT + BALL_SIZE / 2;
   bool coming_closer = (paddle_x > 0) == (ball.dx > 0);
@@ -57,13 +65,15 @@ void bounce_off_paddle(Ball& ball, int paddle_x, int paddle_y) {
     ball.dx = -ball.dx;
     ball.dy = (ball.y - paddle_y) / 6;
   }
+  return touching && coming_closer;
 }
 
-// One tick of play: the paddles move, then the ball, which bounces or scores.
-void step(Match& match) {
-  if (match.up_held)
+// One tick of play: the paddles move, your own while you hold an arrow key, then the ball, which
+// bounces or scores.
+Happened step(Match& match) {
+  if (kit_key_down(VELDO_KEY_UP))
     match.player_y = clamp_paddle(match.player_y + PADDLE_SPEED);
-  if (match.down_held)
+  if (kit_key_down(VELDO_KEY_DOWN))
     match.player_y = clamp_paddle(match.player_y - PADDLE_SPEED);
   // The computer follows the ball, but no faster than 5 pixels a tick, so it can be beaten.
   match.computer_y =
@@ -72,19 +82,29 @@ void step(Match& match) {
   Ball& ball = match.ball;
   ball.x += ball.dx;
   ball.y += ball.dy;
-  if (ball.y + BALL_SIZE / 2 >= TOP) // off the top and bottom walls
-    ball.dy = -std::abs(ball.dy);
-  if (ball.y - BALL_SIZE / 2 <= BOTTOM)
-    ball.dy = std::abs(ball.dy);
-  bounce_off_paddle(ball, -PADDLE_X, match.player_y);
-  bounce_off_paddle(ball, PADDLE_X, match.computer_y);
+  Happened happened = NOTHING;
+  if (ball.y + BALL_SIZE / 2 >= TOP && ball.dy > 0) { // off the top and bottom walls
+    ball.dy = -ball.dy;
+    happened = BOUNCED;
+  }
+  if (ball.y - BALL_SIZE / 2 <= BOTTOM && ball.dy < 0) {
+    ball.dy = -ball.dy;
+    happened = BOUNCED;
+  }
+  const bool off_player = bounce_off_paddle(ball, -PADDLE_X, match.player_y);
+  const bool off_computer = bounce_off_paddle(ball, PADDLE_X, match.computer_y);
+  if (off_player || off_computer)
+    happened = BOUNCED;
   if (ball.x < -300) {
     match.computer_score++;
     serve(match, -1);
+    happened = SCORED;
   } else if (ball.x > 300) {
     match.player_score++;
     serve(match, 1);
+    happened = SCORED;
   }
+  return happened;
 }
 
 // Text centred on x = 0 on a box of the court's colour, both measured before they are drawn.
@@ -128,10 +148,14 @@ int play() {
   kit_define_colour(AMBER, 255, 191, 64, "amber");
   kit_define_colour(MINT, 112, 224, 176, "mint");
   kit_define_colour(GREY_BLUE, 96, 112, 144, "grey blue");
-  // Beyond clicks and characters: the special keys, their releases, and the mouse's motion.
+  // Beyond clicks and characters: the special keys and the mouse's motion. (Which keys are held
+  // the kit tells anyway; the releases are asked for because the matches recorded by an earlier
+  // pong, which kept its own count of the keys held, hold them.)
   kit_enable_input(VELDO_INPUT_KEYS | VELDO_INPUT_RELEASES | VELDO_INPUT_MOTION);
   kit_set_tick_period(20); // 50 ticks a second
   kit_set_animation(VELDO_RUN);
+  const Sounds sounds = {kit_load_sound("sounds/bounce.wav"), kit_load_sound("sounds/point.wav"),
+                         kit_load_sound("sounds/end.ogg")};
 
   Match match;
   serve(match, 1);
@@ -139,35 +163,40 @@ int play() {
     int x, y;
     char key;
     int kind = kit_await_event(&x, &y, &key);
-    if (kind == VELDO_QUIT)
-      break;
-    if (kind == VELDO_KEY_PRESS || kind == VELDO_KEY_RELEASE) {
-      bool pressed = kind == VELDO_KEY_PRESS;
-      if (key == VELDO_KEY_UP)
-        match.up_held = pressed;
-      else if (key == VELDO_KEY_DOWN)
-        match.down_held = pressed;
-      else if (key == VELDO_KEY_F2 && pressed)
+    if (kind == VELDO_KEY_PRESS) {
+      if (key == VELDO_KEY_F2)
         kit_save_png("pong.png");
-      else if (key == VELDO_KEY_ENTER && pressed && match_over(match)) {
+      else if (key == VELDO_KEY_ENTER && match_over(match)) {
         match = Match();
         serve(match, 1);
-      } else if (key == VELDO_KEY_ENTER && pressed)
+      } else if (key == VELDO_KEY_ENTER && match.waiting) {
         match.waiting = false;
-    } else if (kind == VELDO_MOUSE) {
+        kit_tone(880, 80, 40); // the serve: a beep made without any file
+      }
+    } else if (kind == VELDO_MOUSE && match.waiting) {
       match.waiting = false;
+      kit_tone(880, 80, 40);
     } else if (kind == VELDO_MOTION) {
       match.player_y = clamp_paddle(y);
     } else if (kind == VELDO_PERIODIC && !match.waiting && !match_over(match)) {
-      step(match);
+      const Happened happened = step(match);
+      if (match_over(match))
+        kit_play_sound(sounds.end, 90);
+      else if (happened == SCORED)
+        kit_play_sound(sounds.point, 80);
+      else if (happened == BOUNCED)
+        kit_play_sound(sounds.bounce, 70);
     }
-    draw(match);
+    draw(match); // on the quit too: a replay's log ends with the final frame's drawing calls
+    if (kind == VELDO_QUIT)
+      break;
   }
   kit_close();
   return 0;
 }
 
-// `pong` plays; `pong [--png FILE] SCRIPT` replays a recorded match without a window.
+// `pong` plays; `pong [--png FILE] [--wav FILE] SCRIPT` replays a recorded match without a
+// window.
 int main(int argc, char** argv) {
   return argc > 1 ? kit_replay_main(argc, argv, play) : play();
 }

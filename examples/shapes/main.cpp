@@ -73,22 +73,29 @@ void draw_large_shapes() {
   kit_circle(VELDO_GOLD, 160, -160, 14);
 }
 
-} // namespace
-
-int main() {
-  kit_open(nullptr, nullptr, "", 1);
+void draw_everything() {
   kit_clear();
   draw_grid_background();
   for (int colour = 0; colour < VELDO_COLOUR_COUNT; ++colour)
     draw_column(colour);
   draw_texts();
   draw_large_shapes();
+}
+
+} // namespace
+
+int main() {
+  kit_open(nullptr, nullptr, "", 1);
+  draw_everything();
 
   int x = 0;
   int y = 0;
   char key = 0;
   while (kit_await_event(&x, &y, &key) != VELDO_QUIT) {
   }
+  // The last frame is drawn on the quit too, as after every event of a program that changes it, so
+  // that the log ends with the calls that made the picture.
+  draw_everything();
   kit_close();
   return 0;
 }

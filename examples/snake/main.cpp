@@ -1,7 +1,9 @@
 // snake: an arrow key sets the snake off; steer it with the arrow keys to the apples. Each apple
 // makes it one cell longer; running into the wall or into itself ends the game, and Enter starts
 // a new one. F2 saves a screenshot, snake.png. Ctrl+R before the first arrow key records the game
-// to VELDO.SCR, and `snake --png final.png VELDO.SCR` replays it.
+// to VELDO.SCR, and `snake --png final.png --wav game.wav VELDO.SCR` replays it, sound included.
+// The apple is a picture; the sounds come from ../sounds/ in the sources, copied beside the
+// program when it is built.
 #include <veldo/kit.h>
 #include <veldo/replay.h>
 
@@ -61,7 +63,8 @@ void place_apple(Game& game) {
   } while (on_snake(game, game.apple, game.length));
 }
 
-// An arrow key turns the snake at the next tick, but never straight back into itself.
+// An arrow key turns the snake at the next tick, but never straight back into itself; a turn
+// ticks softly.
 void steer(Game& game, int key) {
   int dx = 0, dy = 0;
   if (key == VELDO_KEY_LEFT)
@@ -75,9 +78,10 @@ void steer(Game& game, int key) {
   else
     return;
   game.waiting = false;
-  if (dx != -game.dx || dy != -game.dy) {
+  if ((dx != -game.dx || dy != -game.dy) && (dx != game.next_dx || dy != game.next_dy)) {
     game.next_dx = dx;
     game.next_dy = dy;
+    kit_tone(330, 30, 25);
   }
 }
 
@@ -116,14 +120,19 @@ void centred_text(int colour, int y, int size, const char* text) {
   kit_text(colour, -kit_text_width(size, text) / 2, y, size, text);
 }
 
-void draw(const Game& game) {
+// The apple is a picture, apple.png beside this file, 16 x 16 on a transparent background; if it
+// cannot be loaded, a red disc stands in for it.
+void draw(const Game& game, int apple_picture) {
   kit_rectangle(VELDO_BLACK, -300, 250, 300, -250 + ROWS * CELL, 0);
   kit_rectangle(GRASS, -300, -251 + ROWS * CELL, 300, -250, 0);
   for (int column = 0; column < COLUMNS; ++column) // a chequered lawn
     for (int row = column % 2; row < ROWS; row += 2)
       fill_cell(DARK_GRASS, {column, row}, 0);
-  kit_circle(APPLE, -300 + game.apple.column * CELL + CELL / 2,
-             -250 + game.apple.row * CELL + CELL / 2, CELL / 2 - 2);
+  const int apple_x = -300 + game.apple.column * CELL, apple_y = -250 + game.apple.row * CELL;
+  if (apple_picture != 0)
+    kit_draw_image(apple_picture, apple_x + 2, apple_y + CELL - 3);
+  else
+    kit_circle(APPLE, apple_x + CELL / 2, apple_y + CELL / 2, CELL / 2 - 2);
   for (int i = game.length - 1; i >= 0; --i)
     fill_cell(i == 0 ? SNAKE_HEAD : SNAKE, game.body[i], 1);
 
@@ -150,8 +159,11 @@ int play() {
   kit_define_colour(SNAKE_HEAD, 30, 50, 140, "snake head");
   kit_define_colour(APPLE, 220, 40, 40, "apple");
   kit_enable_input(VELDO_INPUT_KEYS); // the arrow keys, Enter and F2 as key presses
+  const int apple_picture = kit_load_image("apple.png");
   kit_set_tick_period(110);
   kit_set_animation(VELDO_RUN);
+  const int eat_sound = kit_load_sound("sounds/eat.wav");
+  const int end_sound = kit_load_sound("sounds/end.ogg");
 
   Game game;
   start(game);
@@ -159,23 +171,31 @@ int play() {
     int x, y;
     char key;
     int kind = kit_await_event(&x, &y, &key);
-    if (kind == VELDO_QUIT)
-      break;
     if (kind == VELDO_KEY_PRESS && key == VELDO_KEY_F2)
       kit_save_png("snake.png");
     else if (kind == VELDO_KEY_PRESS && key == VELDO_KEY_ENTER && game.over)
       start(game);
     else if (kind == VELDO_KEY_PRESS)
       steer(game, key);
-    else if (kind == VELDO_PERIODIC && !game.waiting && !game.over)
+    else if (kind == VELDO_PERIODIC && !game.waiting && !game.over) {
+      const int eaten = game.apples_eaten;
       step(game);
-    draw(game);
+      if (game.over)
+        kit_play_sound(end_sound, 90);
+      else if (game.apples_eaten > eaten)
+        kit_play_sound(eat_sound, 80);
+    }
+    // On the quit too: a replay's log ends with the final frame's drawing calls.
+    draw(game, apple_picture);
+    if (kind == VELDO_QUIT)
+      break;
   }
   kit_close();
   return 0;
 }
 
-// `snake` plays; `snake [--png FILE] SCRIPT` replays a recorded game without a window.
+// `snake` plays; `snake [--png FILE] [--wav FILE] SCRIPT` replays a recorded game without a
+// window.
 int main(int argc, char** argv) {
   return argc > 1 ? kit_replay_main(argc, argv, play) : play();
 }

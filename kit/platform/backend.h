@@ -34,12 +34,22 @@ struct Backend {
   // On: SIGINT and SIGTERM call note_quit_signal() (safely, whatever the signal interrupted).
   // Off: they get their default handling back.
   void (*quit_on_signals)(bool on);
+
+  // Sound output (see open_sound_output() in platform.h): the kit mixes, the backend only hands
+  // the stream to a device, calling `render` from whatever thread the device needs. A backend
+  // without a device says so from sound_open(); one that has no sound output at all leaves the
+  // three out (nullptr), and the kit tells the program it has none.
+  bool (*sound_open)(SoundRender render, char* why, int why_size);
+  SoundState (*sound_state)(char* why, int why_size);
+  // Once this returns `render` is never called again.
+  void (*sound_close)();
 };
 
-// The desktop build has the GTK backend, the browser build the web backend; both have the
-// headless one.
+// The desktop build has the GTK backend, the browser build the web backend, the Windows build the
+// Windows one; all have the headless one.
 const Backend& gtk_backend();
 const Backend& web_backend();
+const Backend& win32_backend();
 const Backend& headless_backend();
 
 // ---- Shared-part services for backends ------------------------------------------------------

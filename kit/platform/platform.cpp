@@ -17,10 +17,13 @@ namespace shared {
 PlatformState state;
 volatile std::sig_atomic_t quit_signal_pending = 0;
 
-// The browser build has no GTK backend: there the page is the default.
+// The browser build has no GTK backend: there the page is the default; on Windows, Windows's own
+// windows.
 const Backend& default_backend() {
-#ifdef __EMSCRIPTEN__
+#if defined(__EMSCRIPTEN__)
   return web_backend();
+#elif defined(_WIN32)
+  return win32_backend();
 #else
   return gtk_backend();
 #endif

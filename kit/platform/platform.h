@@ -16,6 +16,7 @@ enum : unsigned {
   WM_CREATE = 1,
   WM_DESTROY = 2,
   WM_SIZE = 5,
+  WM_KILLFOCUS = 8, // the window lost the keyboard: the keys held are let go elsewhere
   WM_PAINT = 15,
   WM_CLOSE = 16, // the close box; the default handling destroys the window
   WM_QUIT = 18,
@@ -105,8 +106,9 @@ struct WindowDesc {
 
 // ---- Backend choice and start-up ---------------------------------------------------------------
 
-// Chooses the backend by name ("gtk", "headless"; "web" in a browser build, which has no "gtk")
-// before start_up(). Returns false for an unknown name or one this build does not have.
+// Chooses the backend by name ("gtk", "headless"; "web" in a browser build and "win32" in a Windows
+// build, which have no "gtk") before start_up(). Returns false for an unknown name or one this
+// build does not have.
 bool select_backend(const char* name);
 const char* backend_name();
 
@@ -227,5 +229,27 @@ void fill_window_rect(Window window, const Rect& rect, uint32_t rgb);
 void draw_window_text(Window window, int x, int y, const char* text, int length);
 int fixed_font_line_height();
 uint32_t window_background(Window window);
+
+// ---- Sound output ------------------------------------------------------------------------------
+
+// The kit mixes every sound into one stream of frames, each a left and a right 16-bit sample,
+// 44,100 a second; the platform only hands that stream to a device. `render` fills `frames` (2 x
+// `count` samples) with the stream's next `count` frames, or with `frames` null lets them pass
+// unheard.
+using SoundRender = void (*)(int16_t* frames, int count);
+
+enum class SoundState {
+  Playing, // the device takes the stream
+  Waiting, // not yet: a page plays sound only after the user's first click or key
+  Lost,    // the device failed and takes nothing more
+};
+
+// Opens the device, which from then on calls `render` for every block of frames it needs, from
+// whatever thread it requires. False, with a one-line reason in `why`, when there is none.
+bool open_sound_output(SoundRender render, char* why, int why_size);
+// Whether the device takes the stream now; for Waiting and Lost, why not in `why`.
+SoundState sound_output_state(char* why, int why_size);
+// Closes the device: once this returns, `render` is not called again.
+void close_sound_output();
 
 } // namespace veldo::platform

@@ -32,8 +32,6 @@ namespace veldo::platform {
 
 namespace {
 
-static_assert(sizeof(wchar_t) == sizeof(uint32_t), "runs are filled as wide characters");
-
 __extension__ typedef __int128 Int128;
 __extension__ typedef unsigned __int128 UInt128;
 
@@ -149,6 +147,20 @@ template <typename T> T magnitude(T v) {
 
 // ---- The target ---------------------------------------------------------------------------------
 
+// Fills a run of pixels. Where the C library's wide characters are 32 bits wide (not on Windows,
+// where they are 16), its wide-character fill is a vectorised 32-bit fill; for the shortest runs a
+// call costs more than the stores.
+void fill_row(uint32_t* first, uint32_t* last, uint32_t value) {
+  if constexpr (sizeof(wchar_t) == sizeof(uint32_t)) {
+    if (last - first >= 8) {
+      std::wmemset(reinterpret_cast<wchar_t*>(first), static_cast<wchar_t>(value),
+                   static_cast<size_t>(last - first));
+      return;
+    }
+  }
+  std::fill(first, last, value);
+}
+
 // The target surface's pixels, open for writing while one shape is drawn within `reach`: runs are
 // cut to it and to the surface, and Cairo is told of the change when the shape is done.
 class Target {
@@ -195,13 +207,7 @@ public:
       return;
     uint32_t* row = reinterpret_cast<uint32_t*>(pixels_ + y * stride_);
     uint32_t value = 0xFF000000u | rgb;
-    // The C library's wide-character fill is a vectorised 32-bit fill; for the shortest runs a
-    // call costs more than the stores.
-    if (right - left < 8)
-      std::fill(row + left, row + right, value);
-    else
-      std::wmemset(reinterpret_cast<wchar_t*>(row + left), static_cast<wchar_t>(value),
-                   static_cast<size_t>(right - left));
+    fill_row(row + left, row + right, value);
     painted_ = true;
   }
   void pixel(int64_t x, int64_t y, uint32_t rgb) {
@@ -221,11 +227,7 @@ public:
     uint32_t value = 0xFF000000u | rgb;
     for (int64_t y = top; y < bottom; ++y) {
       uint32_t* row = reinterpret_cast<uint32_t*>(pixels_ + y * stride_);
-      if (right - left < 8)
-        std::fill(row + left, row + right, value);
-      else
-        std::wmemset(reinterpret_cast<wchar_t*>(row + left), static_cast<wchar_t>(value),
-                     static_cast<size_t>(right - left));
+      fill_row(row + left, row + right, value);
     }
     painted_ = true;
   }

@@ -5,6 +5,8 @@
 // Cairo context on the last canvas and on the last log window picture.
 #include "text.h"
 
+#include "system.h"
+
 #include <cairo-ft.h>
 #include <cairo.h>
 #include <ft2build.h>
@@ -15,9 +17,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <vector>
 
-// The font files. A build for another system names its own (the files it ships).
+// The font files. A build for another system names its own (the files it ships); a name that is
+// not a path from the root is the program's own, looked for in the program's folder.
 #ifndef VELDO_TEXT_FONT_FILE
 #define VELDO_TEXT_FONT_FILE "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf"
 #endif
@@ -111,7 +115,7 @@ bool load(Face& face) {
   face.tried = true;
   if (freetype == nullptr && FT_Init_FreeType(&freetype) != 0)
     freetype = nullptr;
-  face.data = hb_blob_create_from_file_or_fail(face.file);
+  face.data = hb_blob_create_from_file_or_fail(beside_program(face.file).c_str());
   unsigned size = 0;
   const char* bytes = face.data != nullptr ? hb_blob_get_data(face.data, &size) : nullptr;
   if (freetype == nullptr || bytes == nullptr ||

@@ -5,6 +5,7 @@
 // the other way round.
 #include "draw.h"
 
+#include "../platform/picture.h"
 #include "../platform/raster.h"
 #include "../platform/text.h"
 #include "kit_internal.h"
@@ -148,6 +149,13 @@ void kit_render(const DrawCommand& command) {
     break;
   case DRAW_TEXT:
     render_text(command);
+    break;
+  case DRAW_IMAGE:
+    if (command.picture != nullptr)
+      platform::draw_picture(
+          canvas, *command.picture,
+          {command.part_left, command.part_top, command.part_right, command.part_bottom},
+          to_pixel(command.x1, command.y1), command.scale);
     break;
   default:
     break;

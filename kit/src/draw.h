@@ -5,12 +5,17 @@
 
 namespace veldo {
 
+namespace platform {
+class Picture;
+}
+
 enum DrawKind {
   DRAW_TRIANGLE = 0,
   DRAW_RECTANGLE = 1,
   DRAW_OVAL = 2, // ovals and circles
   DRAW_LINE = 3,
   DRAW_TEXT = 5,
+  DRAW_IMAGE = 6,
 };
 
 // Filled in by one drawing operation and forgotten once rendered.
@@ -29,6 +34,12 @@ struct DrawCommand {
   int x = 0, y = 0;
   int size = 0;
   const char* text = nullptr;
+  // DRAW_IMAGE only: the picture, the part of it drawn (its pixels, right and bottom exclusive,
+  // inside the picture), each of its pixels a `scale` x `scale` block (1..64), with the part's
+  // top-left pixel at canvas point (x1, y1).
+  const platform::Picture* picture = nullptr;
+  int part_left = 0, part_top = 0, part_right = 0, part_bottom = 0;
+  int scale = 1;
 };
 
 // Draws the command onto the canvas at once and marks the canvas dirty.

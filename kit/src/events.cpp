@@ -264,19 +264,28 @@ intptr_t graphics_window_proc(platform::Window window, unsigned message, uintptr
     } else if (kit.ctrl_held) {
       if (int command = shortcut_command(wparam); command != 0)
         kit_run_command(command);
-    } else if (asked_for(VELDO_INPUT_KEYS)) {
-      take_special_key(VELDO_KEY_PRESS, wparam);
+    } else {
+      kit_held_key_down(wparam);
+      if (asked_for(VELDO_INPUT_KEYS))
+        take_special_key(VELDO_KEY_PRESS, wparam);
     }
     return 0;
   case platform::WM_KEYUP:
-    if (wparam == platform::VK_CONTROL)
+    if (wparam == platform::VK_CONTROL) {
       kit.ctrl_held = false;
-    else if (asked_for(VELDO_INPUT_RELEASES))
-      take_special_key(VELDO_KEY_RELEASE, wparam);
+    } else {
+      kit_held_key_up(wparam);
+      if (asked_for(VELDO_INPUT_RELEASES))
+        take_special_key(VELDO_KEY_RELEASE, wparam);
+    }
+    return 0;
+  case platform::WM_KILLFOCUS:
+    kit_held_keys_let_go();
     return 0;
   case platform::WM_CHAR:
     // The control character of a shortcut is not an event.
     if (!kit.ctrl_held) {
+      kit_held_key_typed(static_cast<unsigned>(wparam));
       kit.pending.event_kind = VELDO_KBD;
       kit.pending.event_key = static_cast<char>(wparam & 0xFF);
     }
@@ -329,6 +338,7 @@ extern "C" int kit_await_event(int* x, int* y, char* key) {
 
   PendingEvent& pending = kit.pending;
   pending = PendingEvent();
+  bool scripted = false;
 
   while (still_waiting()) {
     bool took_message = pump_one_message();
@@ -339,6 +349,7 @@ extern "C" int kit_await_event(int* x, int* y, char* key) {
       kit.play_one_requested = false;
       if (kit_script_read() == 1) {
         kit.motion_held = false;
+        scripted = true;
         break;
       }
       kit.play_one_requested = false;
@@ -366,7 +377,10 @@ extern "C" int kit_await_event(int* x, int* y, char* key) {
     }
   }
 
+  kit_held_keys_settle(scripted);
+
   if (kit.recording) {
+    kit_script_record_state();
     if (pending.event_kind == VELDO_PERIODIC) {
       ++kit.periodic_run_count;
     } else {
@@ -383,7 +397,10 @@ extern "C" int kit_await_event(int* x, int* y, char* key) {
   if (key != nullptr)
     *key = pending.event_key;
   platform::note_event_returned();
-  return kit.quit_requested ? VELDO_QUIT : pending.event_kind;
+  const int kind = kit.quit_requested ? VELDO_QUIT : pending.event_kind;
+  if (kit.replay_event_hook != nullptr)
+    kit.replay_event_hook(kind);
+  return kind;
 }
 
 extern "C" int kit_set_animation(int code) {

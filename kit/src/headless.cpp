@@ -133,6 +133,10 @@ void press_special_key(int key, bool in_log_window) {
   special_key_up(key, in_log_window);
 }
 
+void lose_focus(bool in_log_window) {
+  platform::post_message(key_target(in_log_window), platform::WM_KILLFOCUS, 0, 0);
+}
+
 void choose_menu(int id) {
   platform::post_message(kit.graphics_window, platform::WM_COMMAND, static_cast<uintptr_t>(id), 0);
 }
@@ -176,6 +180,10 @@ bool tick_timer_paused() {
 
 int stall_quits() {
   return platform::headless_clock::stall_quits();
+}
+
+void set_sound_listener(std::function<void(const int16_t* frames, int count)> listener) {
+  platform::headless_clock::set_sound_listener(std::move(listener));
 }
 
 uint32_t canvas_pixel(int x, int y) {

@@ -101,7 +101,9 @@ intptr_t log_window_proc(platform::Window window, unsigned message, uintptr_t wp
   }
   case platform::WM_KEYDOWN:
   case platform::WM_KEYUP:
-    // The Ctrl key and the shortcuts work while the log window has the focus.
+  case platform::WM_KILLFOCUS:
+    // The Ctrl key and the shortcuts work while the log window has the focus, and the keys held
+    // there are let go when it loses it.
     platform::post_message(kit.graphics_window, message, wparam, lparam);
     return 0;
   default:

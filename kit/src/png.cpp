@@ -2,7 +2,6 @@
 #include "kit_internal.h"
 
 #include <cairo.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 
@@ -38,10 +37,21 @@ int kit_write_png(std::FILE* file, cairo_surface_t* surface) {
   return status == CAIRO_STATUS_NO_MEMORY ? ENOMEM : EIO;
 }
 
-unsigned kit_new_file_mode() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
+int kit_write_canvas_png(std::FILE* file, bool whole) {
+  cairo_surface_t* canvas = platform::canvas_surface();
+  if (whole)
+    return kit_write_png(file, canvas);
+  cairo_surface_t* visible =
+      cairo_image_surface_create(CAIRO_FORMAT_RGB24, CLIENT_WIDTH, CLIENT_HEIGHT);
+  cairo_t* cr = cairo_create(visible);
+  cairo_surface_flush(canvas);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_surface(cr, canvas, 0, 0);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  const int error = kit_write_png(file, visible);
+  cairo_surface_destroy(visible);
+  return error;
 }
 
 } // namespace veldo

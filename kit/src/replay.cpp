@@ -1,32 +1,29 @@
 // The replay driver: runs a program on the headless platform with a script played into it from
-// its first event on, ends it with a quit once the script is used up, and saves what it drew: the
-// log lines, every N-th frame and the final canvas.
+// its first event on, ends it with a quit once the script is used up, and saves what it drew and
+// played: the log lines, every N-th frame, the final canvas and the sound track.
 //
 // Files are handled so that a replay can never harm one: the script is opened once and only when
 // it is a regular file; no output may be the script or another output; and every output is written
 // under a temporary name beside its final one and renamed into place only when complete.
 #include "kit_internal.h"
+#include "mixer.h"
 
 #include "../platform/backend.h"
+#include "../platform/headless/headless_backend.h"
+#include "../platform/system.h"
 
 #include "veldo/headless.h"
 #include "veldo/kit.h"
 #include "veldo/replay.h"
 
-#include <cairo.h>
-#include <fcntl.h>
 #include <getopt.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
 #include <string>
 
 namespace veldo {
@@ -55,11 +52,13 @@ struct Options {
   const char* png = nullptr;
   const char* log = nullptr;
   const char* frames = nullptr;
+  const char* wav = nullptr;
   long long every = 1;
   bool every_given = false;
   long long max_events = DEFAULT_MAX_EVENTS;
   bool max_events_given = false;
   bool trace = false;
+  bool whole_canvas = false;
   bool help = false;
   bool version = false;
 };
@@ -68,9 +67,9 @@ struct Options {
 struct Place {
   std::string where; // the real path of the file, or of its directory followed by its name
   bool exists = false;
-  dev_t device = 0;
-  ino_t inode = 0;
-  mode_t mode = 0; // the permissions of an existing file, which its replacement keeps
+  uint64_t device = 0;
+  uint64_t serial = 0;
+  unsigned mode = 0; // the permissions of an existing file, which its replacement keeps
 };
 
 // One output file. Unless it is something other than a regular file (a device, a pipe), which
@@ -78,7 +77,7 @@ struct Place {
 // renamed over its final name only once complete: a failure never leaves a partial file behind
 // and never empties an earlier one.
 struct Output {
-  std::string what;  // "log", "picture", "frame"
+  std::string what;  // "log", "picture", "frame", "sound track"
   std::string given; // its name as the messages give it
   Place place;
   bool in_place = false;
@@ -99,22 +98,28 @@ struct ReplayRun {
   std::string frames_where; // the frame directory's resolved path
   Output log;
   Output png;
+  Output wav;
+  // The sound track's data so far, in bytes, and whether it outgrew what a WAV file can hold.
+  uint64_t wav_bytes = 0;
+  bool wav_too_long = false;
   bool started = false;
   int quits_sent = 0;
   long long script_events = -1; // the events the program had when the script ended
   bool cut_short = false;
   uint64_t last_frame_event = 0;
   bool frame_failed = false;
+  int images_refused = 0;
 };
 
 ReplayRun run;
 
 // ---- Temporary files and signals ---------------------------------------------------------------
 
-// The temporary files being written, for a signal handler to remove: the log, the picture and a
-// frame. A slot's path is only read while its flag is set.
-constexpr int TEMPORARY_SLOTS = 3;
-char temporary_paths[TEMPORARY_SLOTS][PATH_MAX];
+// The temporary files being written, for a signal handler to remove: the log, the picture, a frame
+// and the sound track. A slot's path is only read while its flag is set.
+constexpr int TEMPORARY_SLOTS = 4;
+constexpr int TEMPORARY_PATH_SIZE = 4096;
+char temporary_paths[TEMPORARY_SLOTS][TEMPORARY_PATH_SIZE];
 volatile std::sig_atomic_t temporary_set[TEMPORARY_SLOTS];
 
 void track_temporary(int slot, const std::string& path) {
@@ -130,7 +135,7 @@ void untrack_temporary(int slot) {
 void remove_temporaries() {
   for (int slot = 0; slot < TEMPORARY_SLOTS; ++slot) {
     if (temporary_set[slot] != 0)
-      ::unlink(temporary_paths[slot]);
+      platform::remove_file(temporary_paths[slot]);
   }
 }
 
@@ -138,35 +143,22 @@ void remove_temporaries() {
 // the signal would have ended it.
 extern "C" void remove_temporaries_and_end(int signal_number) {
   remove_temporaries();
-  ::signal(signal_number, SIG_DFL);
-  ::raise(signal_number);
+  platform::end_as_signalled(signal_number);
 }
-
-constexpr int ENDING_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
-struct sigaction previous_actions[std::size(ENDING_SIGNALS) + 1];
 
 // kit_open() makes SIGINT and SIGTERM a quit, but during playback the script's events would
 // overwrite it, so the replay takes them over again once the program has started. A file size
 // limit becomes a write error with its message rather than a silent end.
 void take_over_signals() {
-  struct sigaction action = {};
-  action.sa_handler = remove_temporaries_and_end;
-  sigemptyset(&action.sa_mask);
-  for (int signal_number : ENDING_SIGNALS)
-    sigaction(signal_number, &action, nullptr);
-  std::signal(SIGXFSZ, SIG_IGN);
+  platform::catch_ending_signals(remove_temporaries_and_end);
 }
 
 void save_signals() {
-  for (size_t i = 0; i < std::size(ENDING_SIGNALS); ++i)
-    sigaction(ENDING_SIGNALS[i], nullptr, &previous_actions[i]);
-  sigaction(SIGXFSZ, nullptr, &previous_actions[std::size(ENDING_SIGNALS)]);
+  platform::keep_signal_handlers();
 }
 
 void restore_signals() {
-  for (size_t i = 0; i < std::size(ENDING_SIGNALS); ++i)
-    sigaction(ENDING_SIGNALS[i], &previous_actions[i], nullptr);
-  sigaction(SIGXFSZ, &previous_actions[std::size(ENDING_SIGNALS)], nullptr);
+  platform::restore_signal_handlers();
 }
 
 // ---- Arguments ---------------------------------------------------------------------------------
@@ -174,28 +166,35 @@ void restore_signals() {
 std::string program_name(int argc, char** argv) {
   if (argc < 1 || argv[0] == nullptr || argv[0][0] == '\0')
     return "replay";
-  const char* slash = std::strrchr(argv[0], '/');
-  return slash != nullptr ? slash + 1 : argv[0];
+  const std::string path = argv[0];
+  const size_t separator = platform::last_separator(path);
+  return separator != std::string::npos ? path.substr(separator + 1) : path;
 }
 
 std::string usage_line(const std::string& name) {
   return "usage: " + name +
-         " [--png FILE] [--log FILE [--trace]] [--frames DIR [--every N]] [--max-events N] SCRIPT";
+         " [--png FILE] [--log FILE [--trace]] [--frames DIR [--every N]] [--whole-canvas]"
+         " [--wav FILE]"
+         " [--max-events N] SCRIPT";
 }
 
 void print_help(const std::string& name) {
-  std::printf("%s\n"
-              "Replays SCRIPT, a recorded script, through the program without a display.\n"
-              "  --png FILE        save the final canvas as a PNG picture\n"
-              "  --log FILE        write every line the log window receives\n"
-              "  --trace           with --log: the drawing calls of every frame, not only the "
-              "final one\n"
-              "  --frames DIR      save the canvas after every event as DIR/frame-000001.png, ...\n"
-              "  --every N         with --frames: after every N-th event only\n"
-              "  --max-events N    stop after N of the script's events (default %lld)\n"
-              "  --help            print this help and exit\n"
-              "  --version         print the version and exit\n",
-              usage_line(name).c_str(), DEFAULT_MAX_EVENTS);
+  std::printf(
+      "%s\n"
+      "Replays SCRIPT, a recorded script, through the program without a display.\n"
+      "  --png FILE        save the final picture, the 601 x 501 the window shows, as PNG\n"
+      "  --log FILE        write every line the log window receives; the drawing calls\n"
+      "                    after the script's end (the final frame, drawn on the quit)\n"
+      "  --trace           with --log: the drawing calls of every frame, not only the "
+      "final one\n"
+      "  --frames DIR      save the picture after every event as DIR/frame-000001.png, ...\n"
+      "  --every N         with --frames: after every N-th event only\n"
+      "  --whole-canvas    with --png or --frames: the whole 601 x 540 canvas\n"
+      "  --wav FILE        write the sound track, as heard over the replay's time, as WAV\n"
+      "  --max-events N    stop after N of the script's events (default %lld)\n"
+      "  --help            print this help and exit\n"
+      "  --version         print the version and exit\n",
+      usage_line(name).c_str(), DEFAULT_MAX_EVENTS);
 }
 
 // A positive decimal count up to `limit`, digits only.
@@ -220,7 +219,9 @@ enum OptionId {
   OPTION_TRACE,
   OPTION_FRAMES,
   OPTION_EVERY,
+  OPTION_WAV,
   OPTION_MAX_EVENTS,
+  OPTION_WHOLE_CANVAS,
   OPTION_VERSION
 };
 
@@ -230,7 +231,9 @@ const struct option LONG_OPTIONS[] = {
     {"trace", no_argument, nullptr, OPTION_TRACE},
     {"frames", required_argument, nullptr, OPTION_FRAMES},
     {"every", required_argument, nullptr, OPTION_EVERY},
+    {"wav", required_argument, nullptr, OPTION_WAV},
     {"max-events", required_argument, nullptr, OPTION_MAX_EVENTS},
+    {"whole-canvas", no_argument, nullptr, OPTION_WHOLE_CANVAS},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, OPTION_VERSION},
     {nullptr, 0, nullptr, 0},
@@ -290,6 +293,10 @@ bool parse_arguments(int argc, char** argv, Options* options, std::string* why) 
       if (!take_name(id, &options->frames, why))
         return false;
       break;
+    case OPTION_WAV:
+      if (!take_name(id, &options->wav, why))
+        return false;
+      break;
     case OPTION_EVERY:
       if (!take_count(id, EVERY_LIMIT, &options->every, &options->every_given, why))
         return false;
@@ -300,6 +307,9 @@ bool parse_arguments(int argc, char** argv, Options* options, std::string* why) 
       break;
     case OPTION_TRACE:
       options->trace = true;
+      break;
+    case OPTION_WHOLE_CANVAS:
+      options->whole_canvas = true;
       break;
     case 'h':
       options->help = true;
@@ -312,7 +322,8 @@ bool parse_arguments(int argc, char** argv, Options* options, std::string* why) 
       return false;
     default:
       // An option this tool does not have, or a value given to one that takes none.
-      if (optopt == OPTION_TRACE || optopt == 'h' || optopt == OPTION_VERSION)
+      if (optopt == OPTION_TRACE || optopt == OPTION_WHOLE_CANVAS || optopt == 'h' ||
+          optopt == OPTION_VERSION)
         *why = option_name(optopt) + " takes no value";
       else if (optopt != 0)
         *why = std::string("unknown option -") + static_cast<char>(optopt);
@@ -334,6 +345,10 @@ bool parse_arguments(int argc, char** argv, Options* options, std::string* why) 
   }
   if (options->trace && options->log == nullptr) {
     *why = "--trace goes with --log";
+    return false;
+  }
+  if (options->whole_canvas && options->png == nullptr && options->frames == nullptr) {
+    *why = "--whole-canvas goes with --png or --frames";
     return false;
   }
   if (options->script == nullptr) {
@@ -363,31 +378,9 @@ std::string name_of(const std::string& where) {
   return where.substr(where.rfind('/') + 1);
 }
 
-// Where a path leads: the real path of what it names or, for a file still to be made (or a link
-// that leads nowhere), the real path of its directory joined with its own name. False, with
-// errno set, when that directory cannot be found.
-bool resolve(const std::string& path, std::string* where) {
-  if (char* real = ::realpath(path.c_str(), nullptr)) {
-    *where = real;
-    std::free(real);
-    return true;
-  }
-  if (errno != ENOENT)
-    return false;
-  const size_t slash = path.rfind('/');
-  const std::string directory =
-      slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-  char* real = ::realpath(directory.c_str(), nullptr);
-  if (real == nullptr)
-    return false;
-  const std::string base = real;
-  std::free(real);
-  *where = (base == "/" ? "" : base) + "/" + path.substr(slash + 1);
-  return true;
-}
-
 bool same_file(const Place& a, const Place& b) {
-  return a.where == b.where || (a.exists && b.exists && a.device == b.device && a.inode == b.inode);
+  return a.where == b.where ||
+         (a.exists && b.exists && a.device == b.device && a.serial == b.serial);
 }
 
 // Whether a place bears one of the frames' names, frame-NNNNNN.png, in the frame directory.
@@ -414,31 +407,19 @@ bool is_frame_name(const Place& place) {
 // other end, is refused at once like a device or a directory.
 bool open_script() {
   const char* script = run.options.script;
-  const int fd = ::open(script, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0)
-    return fail_errno("cannot read the script", script, errno);
-  struct stat info;
+  platform::FileFacts facts;
   int error = 0;
-  if (::fstat(fd, &info) != 0)
-    error = errno;
-  else if (S_ISDIR(info.st_mode))
-    error = EISDIR;
-  else if (!S_ISREG(info.st_mode))
-    error = -1;
-  else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 ||
-           (run.script = ::fdopen(fd, "r")) == nullptr)
-    error = errno;
-  if (error != 0) {
-    ::close(fd);
-    if (error < 0)
+  run.script = platform::open_regular_file(script, platform::FileUse::Read, &facts, &error);
+  if (run.script == nullptr) {
+    if (error == platform::NOT_A_REGULAR_FILE)
       return fail(std::string("cannot read the script ") + script + ": not a regular file");
     return fail_errno("cannot read the script", script, error);
   }
   run.script_place.exists = true;
-  run.script_place.device = info.st_dev;
-  run.script_place.inode = info.st_ino;
-  if (!resolve(script, &run.script_place.where))
-    return fail_errno("cannot read the script", script, errno);
+  run.script_place.device = facts.device;
+  run.script_place.serial = facts.serial;
+  if ((error = platform::resolve_path(script, &run.script_place.where)) != 0)
+    return fail_errno("cannot read the script", script, error);
   return true;
 }
 
@@ -447,25 +428,26 @@ bool open_script() {
 // Finds where an output goes, before anything is written.
 bool locate_output(Output& output) {
   const std::string& path = output.given;
-  if (path.back() == '/')
+  if (platform::last_separator(path) == path.size() - 1)
     return fail_errno("cannot write the " + output.what, path, EISDIR);
-  struct stat info;
-  if (::stat(path.c_str(), &info) == 0) {
-    if (S_ISDIR(info.st_mode))
+  platform::FileFacts facts;
+  int error = platform::file_facts(path, &facts);
+  if (error != 0)
+    return fail_errno("cannot write the " + output.what, path, error);
+  if (facts.exists) {
+    if (facts.directory)
       return fail_errno("cannot write the " + output.what, path, EISDIR);
     output.place.exists = true;
-    output.place.device = info.st_dev;
-    output.place.inode = info.st_ino;
-    output.place.mode = info.st_mode & 07777;
-    output.in_place = !S_ISREG(info.st_mode);
+    output.place.device = facts.device;
+    output.place.serial = facts.serial;
+    output.place.mode = facts.mode;
+    output.in_place = !facts.regular;
     // Renaming would replace a file its owner made read-only; writing it in place would not.
-    if (!output.in_place && ::access(path.c_str(), W_OK) != 0)
-      return fail_errno("cannot write the " + output.what, path, errno);
-  } else if (errno != ENOENT) {
-    return fail_errno("cannot write the " + output.what, path, errno);
+    if (!output.in_place && (error = platform::check_writable(path)) != 0)
+      return fail_errno("cannot write the " + output.what, path, error);
   }
-  if (!resolve(path, &output.place.where))
-    return fail_errno("cannot write the " + output.what, path, errno);
+  if ((error = platform::resolve_path(path, &output.place.where)) != 0)
+    return fail_errno("cannot write the " + output.what, path, error);
   return true;
 }
 
@@ -473,35 +455,18 @@ bool locate_output(Output& output) {
 // follows no link), or the device or pipe itself, which must take the data without waiting for a
 // reader.
 bool open_output(Output& output) {
-  int fd;
+  int error = 0;
   if (output.in_place) {
-    fd = ::open(output.given.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd >= 0 && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-      const int error = errno;
-      ::close(fd);
-      return fail_errno("cannot write the " + output.what, output.given, error);
-    }
+    output.file = platform::open_in_place(output.given, &error);
   } else {
-    output.temporary =
-        directory_of(output.place.where) + "/." + name_of(output.place.where) + ".XXXXXX";
-    fd = ::mkostemp(output.temporary.data(), O_CLOEXEC);
-    if (fd >= 0) {
+    output.file = platform::create_temporary_beside(
+        output.place.where, output.place.exists ? output.place.mode : platform::new_file_mode(),
+        &output.temporary, &error);
+    if (output.file != nullptr)
       track_temporary(output.slot, output.temporary);
-      ::fchmod(fd, output.place.exists ? output.place.mode : kit_new_file_mode());
-    }
   }
-  if (fd < 0)
-    return fail_errno("cannot write the " + output.what, output.given, errno);
-  output.file = ::fdopen(fd, "wb");
-  if (output.file == nullptr) {
-    const int error = errno;
-    ::close(fd);
-    if (!output.in_place) {
-      ::unlink(output.temporary.c_str());
-      untrack_temporary(output.slot);
-    }
+  if (output.file == nullptr)
     return fail_errno("cannot write the " + output.what, output.given, error);
-  }
   return true;
 }
 
@@ -516,11 +481,10 @@ bool finish_output(Output& output, bool complete) {
     output.error = errno;
   output.file = nullptr;
   if (!output.in_place) {
-    if (complete && output.error == 0 &&
-        std::rename(output.temporary.c_str(), output.place.where.c_str()) != 0)
-      output.error = errno;
+    if (complete && output.error == 0)
+      output.error = platform::replace_file(output.temporary, output.place.where);
     if (!complete || output.error != 0)
-      ::unlink(output.temporary.c_str());
+      platform::remove_file(output.temporary.c_str());
     untrack_temporary(output.slot);
   }
   if (complete && output.error != 0)
@@ -528,21 +492,24 @@ bool finish_output(Output& output, bool complete) {
   return true;
 }
 
-// Writes the canvas into an open output as PNG.
-void write_canvas(Output& output, cairo_surface_t* canvas) {
-  if (int error = kit_write_png(output.file, canvas); error != 0 && output.error == 0)
+// Writes the picture into an open output as PNG: what the window shows, or the whole canvas.
+void write_canvas(Output& output) {
+  if (int error = kit_write_canvas_png(output.file, run.options.whole_canvas);
+      error != 0 && output.error == 0)
     output.error = error;
 }
 
 // The frame directory is made when it is missing (one level, as mkdir makes it).
 bool make_frame_directory() {
   const char* directory = run.options.frames;
-  if (::mkdir(directory, 0777) != 0 && errno != EEXIST)
-    return fail_errno("cannot write frames in", directory, errno);
-  struct stat info;
-  if (::stat(directory, &info) != 0)
-    return fail_errno("cannot write frames in", directory, errno);
-  if (!S_ISDIR(info.st_mode))
+  if (int error = platform::make_directory(directory); error != 0 && error != EEXIST)
+    return fail_errno("cannot write frames in", directory, error);
+  platform::FileFacts facts;
+  if (int error = platform::file_facts(directory, &facts); error != 0)
+    return fail_errno("cannot write frames in", directory, error);
+  if (!facts.exists)
+    return fail_errno("cannot write frames in", directory, ENOENT);
+  if (!facts.directory)
     return fail_errno("cannot write frames in", directory, ENOTDIR);
   return true;
 }
@@ -550,7 +517,7 @@ bool make_frame_directory() {
 // Refuses outputs that would overwrite the script or each other: two names for one file, links
 // included, and a name the frames will take.
 bool check_places() {
-  Output* outputs[] = {&run.log, &run.png};
+  Output* outputs[] = {&run.log, &run.png, &run.wav};
   for (Output* output : outputs) {
     if (output->given.empty())
       continue;
@@ -562,13 +529,103 @@ bool check_places() {
     if (is_frame_name(output->place))
       return fail(refused + "a frame will take its name");
   }
-  if (!run.log.given.empty() && !run.png.given.empty() && same_file(run.log.place, run.png.place))
-    return fail("cannot write the picture " + run.png.given + ": it is the same file as the log " +
-                run.log.given);
+  for (size_t i = 0; i < std::size(outputs); ++i) {
+    for (size_t j = 0; j < i; ++j) {
+      if (!outputs[i]->given.empty() && !outputs[j]->given.empty() &&
+          same_file(outputs[i]->place, outputs[j]->place))
+        return fail("cannot write the " + outputs[i]->what + " " + outputs[i]->given +
+                    ": it is the same file as the " + outputs[j]->what + " " + outputs[j]->given);
+    }
+  }
   if (is_frame_name(run.script_place))
     return fail(std::string("cannot write frames in ") + run.options.frames + ": the script " +
                 run.options.script + " has a frame's name there");
   return true;
+}
+
+// ---- The sound track ---------------------------------------------------------------------------
+
+// A WAV file's sizes are 32-bit: its data may hold this many bytes, 6 h 45 min of sound.
+constexpr uint64_t WAV_DATA_LIMIT = (0xFFFFFFFFull - 36) / 4 * 4;
+// What the header says while the sizes are not known yet, and what it keeps in a pipe, which
+// cannot be rewound: "as long as it goes on", as programs writing WAV to a pipe give it.
+constexpr uint32_t WAV_SIZE_UNKNOWN = 0xFFFFFFFFu;
+
+void put_le32(unsigned char* at, uint32_t value) {
+  for (int i = 0; i < 4; ++i)
+    at[i] = static_cast<unsigned char>(value >> (8 * i));
+}
+
+void put_le16(unsigned char* at, uint16_t value) {
+  at[0] = static_cast<unsigned char>(value);
+  at[1] = static_cast<unsigned char>(value >> 8);
+}
+
+// The 44 bytes in front of a track of `data_bytes` bytes of 44,100 Hz 16-bit stereo PCM.
+void wav_header(unsigned char* header, uint32_t riff_size, uint32_t data_size) {
+  std::memcpy(header, "RIFF", 4);
+  put_le32(header + 4, riff_size);
+  std::memcpy(header + 8, "WAVEfmt ", 8);
+  put_le32(header + 16, 16);
+  put_le16(header + 20, 1); // PCM
+  put_le16(header + 22, 2);
+  put_le32(header + 24, sound::SAMPLE_RATE);
+  put_le32(header + 28, sound::SAMPLE_RATE * 4);
+  put_le16(header + 32, 4);
+  put_le16(header + 34, 16);
+  std::memcpy(header + 36, "data", 4);
+  put_le32(header + 40, data_size);
+}
+
+void write_track_bytes(const void* bytes, size_t size) {
+  if (std::fwrite(bytes, 1, size, run.wav.file) != size && run.wav.error == 0)
+    run.wav.error = errno;
+}
+
+bool start_track() {
+  unsigned char header[44];
+  wav_header(header, WAV_SIZE_UNKNOWN, WAV_SIZE_UNKNOWN);
+  write_track_bytes(header, sizeof header);
+  return true;
+}
+
+// The headless clock hands over the stream as it moves: every frame from the start of the
+// program's time, little-endian whatever the machine.
+void write_track(const int16_t* frames, int count) {
+  if (run.wav_too_long || run.wav.error != 0)
+    return;
+  const uint64_t bytes = static_cast<uint64_t>(count) * 4;
+  if (run.wav_bytes + bytes > WAV_DATA_LIMIT) {
+    run.wav_too_long = true;
+    return;
+  }
+  unsigned char block[4 * 4096];
+  for (int done = 0; done < count;) {
+    const int n = std::min(count - done, 4096);
+    for (int i = 0; i < 2 * n; ++i)
+      put_le16(block + 2 * i, static_cast<uint16_t>(frames[2 * done + i]));
+    write_track_bytes(block, static_cast<size_t>(n) * 4);
+    done += n;
+  }
+  run.wav_bytes += bytes;
+}
+
+// Gives the header its sizes, where the file can be rewound.
+bool finish_track() {
+  if (run.wav_too_long) {
+    finish_output(run.wav, false);
+    return fail("cannot write the sound track " + run.wav.given +
+                ": it lasts longer than a WAV file can hold (6 h 45 min)");
+  }
+  if (std::fflush(run.wav.file) == 0 && std::fseek(run.wav.file, 0, SEEK_SET) == 0) {
+    unsigned char header[44];
+    const auto data_size = static_cast<uint32_t>(run.wav_bytes);
+    wav_header(header, data_size + 36, data_size);
+    write_track_bytes(header, sizeof header);
+  } else if (!run.wav.in_place && run.wav.error == 0) {
+    run.wav.error = errno;
+  }
+  return finish_output(run.wav, true);
 }
 
 // Checks the script and every output before the program starts, so that a replay never runs only
@@ -578,21 +635,24 @@ bool prepare_files() {
     return false;
   if (run.options.frames != nullptr) {
     std::string directory = run.options.frames;
-    while (directory.size() > 1 && directory.back() == '/')
+    while (directory.size() > 1 && platform::last_separator(directory) == directory.size() - 1)
       directory.pop_back();
-    if (!resolve(directory, &run.frames_where))
-      return fail_errno("cannot write frames in", run.options.frames, errno);
+    if (int error = platform::resolve_path(directory, &run.frames_where); error != 0)
+      return fail_errno("cannot write frames in", run.options.frames, error);
   }
   if (run.options.log != nullptr && !locate_output(run.log))
     return false;
   if (run.options.png != nullptr && !locate_output(run.png))
+    return false;
+  if (run.options.wav != nullptr && !locate_output(run.wav))
     return false;
   if (!check_places())
     return false;
   if (run.options.frames != nullptr && !make_frame_directory())
     return false;
   return (run.options.log == nullptr || open_output(run.log)) &&
-         (run.options.png == nullptr || open_output(run.png));
+         (run.options.png == nullptr || open_output(run.png)) &&
+         (run.options.wav == nullptr || (open_output(run.wav) && start_track()));
 }
 
 // ---- Watching the program ----------------------------------------------------------------------
@@ -627,12 +687,11 @@ void save_due_frame() {
   frame.given = std::string(run.options.frames) + "/" + name;
   frame.place.where = run.frames_where + "/" + name;
   frame.slot = 2;
-  cairo_surface_t* canvas = platform::canvas_surface();
-  if (canvas == nullptr || !open_output(frame)) {
+  if (platform::canvas_surface() == nullptr || !open_output(frame)) {
     run.frame_failed = true;
     return;
   }
-  write_canvas(frame, canvas);
+  write_canvas(frame);
   run.frame_failed = !finish_output(frame, true);
 }
 
@@ -668,6 +727,14 @@ void on_await() {
   stop_at_the_limit();
 }
 
+// Just before kit_await_event() returns an event: a tick of the script takes the time a tick took
+// when it was recorded, so the replay's virtual time (and its sound track) runs as the recorded
+// program's did.
+void on_event(int kind) {
+  if (kind == VELDO_PERIODIC && run.started && run.quits_sent == 0)
+    platform::headless_clock::pass_tick(kit.graphics_window, TICK_TIMER_ID);
+}
+
 // The headless platform calls this when the kit would wait with nothing queued, before its clock
 // moves on. Playback never waits, so once it has started the kit comes here only when the script
 // has no more events: the replay's end. The quit posted here is the program's very next event.
@@ -688,19 +755,28 @@ void on_idle() {
   platform::post_quit_message(0);
 }
 
+// A picture the program could not load makes a replay that cannot show what was recorded: each
+// one is named on stderr as the log names it, and the replay's status says so.
+void on_image_refused(const char* path, const char* why) {
+  ++run.images_refused;
+  std::fprintf(stderr, "%s: cannot load the image %s: %s\n", run.name.c_str(), path, why);
+}
+
 bool save_final_png() {
-  cairo_surface_t* canvas = platform::canvas_surface();
-  if (canvas == nullptr) {
+  if (platform::canvas_surface() == nullptr) {
     finish_output(run.png, false);
     return fail("cannot write the picture " + run.png.given + ": the program never opened the kit");
   }
-  write_canvas(run.png, canvas);
+  write_canvas(run.png);
   return finish_output(run.png, true);
 }
 
 // Puts the kit back as the headless tests expect it: no hooks of the driver left behind.
 void detach() {
   kit.replay_await_hook = nullptr;
+  kit.replay_image_refused_hook = nullptr;
+  kit.replay_event_hook = nullptr;
+  platform::headless_clock::set_sound_listener(nullptr);
   kit_set_log_observer(nullptr);
   headless::set_idle_handler(nullptr);
   if (run.script != nullptr) {
@@ -713,6 +789,7 @@ void detach() {
 void abandon_files() {
   finish_output(run.log, false);
   finish_output(run.png, false);
+  finish_output(run.wav, false);
   if (run.script != nullptr) {
     std::fclose(run.script);
     run.script = nullptr;
@@ -728,6 +805,10 @@ int replay(int (*program)()) {
   run.png.slot = 1;
   if (run.options.png != nullptr)
     run.png.given = run.options.png;
+  run.wav.what = "sound track";
+  run.wav.slot = 3;
+  if (run.options.wav != nullptr)
+    run.wav.given = run.options.wav;
   save_signals();
   take_over_signals();
   if (!prepare_files()) {
@@ -739,8 +820,16 @@ int replay(int (*program)()) {
   headless::reset();
   kit.script_path = run.options.script;
   kit.replay_await_hook = on_await;
+  kit.replay_image_refused_hook = on_image_refused;
+  kit.replay_event_hook = on_event;
+  if (run.wav.file != nullptr)
+    platform::headless_clock::set_sound_listener(write_track);
   kit_set_log_observer(run.log.file != nullptr ? write_log_line : nullptr);
   headless::set_idle_handler(on_idle);
+  // The recorded program was seeded as the script's first generator line says; seeded so from its
+  // start, the program draws the numbers it drew before that line came too.
+  if (uint64_t seed = 0; kit_script_first_seed(run.script, &seed))
+    kit_random_restore(seed, 0);
 
   program();
 
@@ -751,6 +840,8 @@ int replay(int (*program)()) {
   if (run.png.file != nullptr)
     ok = save_final_png() && ok;
   ok = finish_output(run.log, true) && ok;
+  if (run.wav.file != nullptr)
+    ok = finish_track() && ok;
   restore_signals();
   if (run.script_events == 0)
     std::fprintf(stderr, "%s: warning: no event could be replayed from %s\n", run.name.c_str(),
@@ -761,7 +852,12 @@ int replay(int (*program)()) {
                  "first %lld (--max-events)\n",
                  run.name.c_str(), run.options.script, run.options.max_events,
                  run.options.max_events);
-  if (!ok || run.frame_failed)
+  if (run.images_refused > 0)
+    std::fprintf(stderr,
+                 "%s: the replay needs the image files the program loads, as the recording had "
+                 "them: in the working directory, beside the script %s, or beside the program\n",
+                 run.name.c_str(), run.options.script);
+  if (!ok || run.frame_failed || run.images_refused > 0)
     return EXIT_FILE_ERROR;
   return run.cut_short ? EXIT_CUT_SHORT : EXIT_REPLAYED;
 }

@@ -4,10 +4,9 @@
 
 #include <veldo/kit.h>
 
+#include "../platform/system.h"
+
 #include <cairo.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -19,49 +18,25 @@ namespace veldo {
 
 namespace {
 
-// The visible part of the canvas written to an open file as PNG; 0, or the error met.
-int write_visible_canvas(std::FILE* file) {
-  cairo_surface_t* canvas = platform::canvas_surface();
-  cairo_surface_t* visible =
-      cairo_image_surface_create(CAIRO_FORMAT_RGB24, CLIENT_WIDTH, CLIENT_HEIGHT);
-  cairo_t* cr = cairo_create(visible);
-  cairo_surface_flush(canvas);
-  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-  cairo_set_source_surface(cr, canvas, 0, 0);
-  cairo_paint(cr);
-  cairo_destroy(cr);
-  const int error = kit_write_png(file, visible);
-  cairo_surface_destroy(visible);
-  return error;
-}
-
 // Writes the picture beside `path` under a temporary name and renames it into place; 0, or the
 // error that stopped it, with nothing left behind.
 int save_visible_canvas(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  const std::string directory = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-  const std::string name = path.substr(directory.size());
-  if (name.empty())
+  const size_t separator = platform::last_separator(path);
+  if (path.size() == (separator == std::string::npos ? 0 : separator + 1))
     return EISDIR;
-  std::string temporary = directory + "." + name + ".XXXXXX";
-  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0)
-    return errno;
-  ::fchmod(fd, kit_new_file_mode());
-  std::FILE* file = ::fdopen(fd, "wb");
+  std::string temporary;
   int error = 0;
-  if (file == nullptr) {
+  std::FILE* file =
+      platform::create_temporary_beside(path, platform::new_file_mode(), &temporary, &error);
+  if (file == nullptr)
+    return error;
+  error = kit_write_canvas_png(file, false);
+  if (std::fclose(file) != 0 && error == 0)
     error = errno;
-    ::close(fd);
-  } else {
-    error = write_visible_canvas(file);
-    if (std::fclose(file) != 0 && error == 0)
-      error = errno;
-  }
-  if (error == 0 && std::rename(temporary.c_str(), path.c_str()) != 0)
-    error = errno;
+  if (error == 0)
+    error = platform::replace_file(temporary, path);
   if (error != 0)
-    ::unlink(temporary.c_str());
+    platform::remove_file(temporary.c_str());
   return error;
 }
 

@@ -4,11 +4,9 @@
 #include "keys.h"
 #include "kit_internal.h"
 
-#include <veldo/kit.h>
+#include "../platform/system.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <veldo/kit.h>
 
 #include <climits>
 #include <cstdint>
@@ -29,26 +27,29 @@ constexpr size_t KIND_LETTER_OFFSET = 6;
 // the end of the script, or by a play-one request) would swallow every line written to it.
 bool script_file_writable = false;
 
+// A script starts with no key held, as its recording did: the keys of the run before it are
+// given by a line of their own when they matter.
+void start_scripted_keys() {
+  kit.held_keys.scripted.reset();
+  kit.held_keys.scripted_line = false;
+}
+
 // Opens the script file, for writing emptied first. Only a regular file will do: a named pipe
 // would block a plain open until its other end came (so the program would freeze on Ctrl+P or
 // Ctrl+R), and a device or directory holds no script. The open itself never waits, and anything
-// but a regular file is closed again unread and untouched.
+// but a regular file is closed again unread and untouched. A script is written as a text file of
+// the system (on Windows its lines end with a carriage return and a line feed) and read as it is:
+// the reader takes either line end.
 bool open_script_file(bool for_writing) {
-  const int flags =
-      (for_writing ? O_WRONLY | O_CREAT : O_RDONLY) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-  const int fd = ::open(kit.script_path.c_str(), flags, 0666);
-  if (fd < 0)
+  int error = 0;
+  kit.script_file = platform::open_regular_file(
+      kit.script_path, for_writing ? platform::FileUse::WriteText : platform::FileUse::Read,
+      nullptr, &error);
+  if (kit.script_file == nullptr)
     return false;
-  struct stat info;
-  const bool usable = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
-                      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0 &&
-                      (!for_writing || ::ftruncate(fd, 0) == 0);
-  kit.script_file = usable ? ::fdopen(fd, for_writing ? "w" : "r") : nullptr;
-  if (kit.script_file == nullptr) {
-    ::close(fd);
-    return false;
-  }
   script_file_writable = for_writing;
+  if (!for_writing)
+    start_scripted_keys();
   return true;
 }
 
@@ -211,6 +212,88 @@ bool play_asked_for_line(const AskedForLine& line, NumberScanner& numbers) {
   return true;
 }
 
+// ---- Lines that are not events ----------------------------------------------------------------
+
+// Two lines give what a program reads besides its events, as it was when the next event came:
+// "VELDO_SEED(seed, steps);", the random generator seeded with `seed` and `steps` numbers on, and
+// "VELDO_ALL_HELD(code, ...);", the keys held. Their letters are none an event line has.
+constexpr char SEED_LETTER = 'S';
+constexpr char HELD_KEYS_LETTER = 'A';
+
+// The next run of digits at or after `*position`, as an unsigned 64-bit number. Returns false
+// when there is none; a run too long for 64 bits sets *fits to false.
+bool next_digits(const char** position, const char* end, uint64_t* value, bool* fits) {
+  const char* c = *position;
+  while (c < end && !is_digit(*c))
+    ++c;
+  if (c == end)
+    return false;
+  uint64_t number = 0;
+  *fits = true;
+  for (; c < end && is_digit(*c); ++c) {
+    const uint64_t digit = static_cast<uint64_t>(*c - '0');
+    if (number > (UINT64_MAX - digit) / 10)
+      *fits = false;
+    else
+      number = number * 10 + digit;
+  }
+  *position = c;
+  *value = number;
+  return true;
+}
+
+bool read_seed_line(const ScriptLine& line, uint64_t* seed, uint64_t* steps) {
+  const char* position = line.text + KIND_LETTER_OFFSET;
+  const char* end = line.text + line.length;
+  bool seed_fits = false;
+  bool steps_fits = false;
+  return next_digits(&position, end, seed, &seed_fits) && seed_fits &&
+         next_digits(&position, end, steps, &steps_fits) && steps_fits;
+}
+
+// The keys of a held-keys line, every one of them a key kit_key_down() knows; none is a line too.
+bool read_held_keys_line(const ScriptLine& line, KeySet* keys) {
+  const char* position = line.text + KIND_LETTER_OFFSET;
+  const char* end = line.text + line.length;
+  keys->reset();
+  uint64_t code = 0;
+  bool fits = false;
+  while (next_digits(&position, end, &code, &fits)) {
+    const int index = fits && code <= INT_MAX ? kit_held_key_index(static_cast<int>(code)) : 0;
+    if (index == 0)
+      return false;
+    keys->set(static_cast<size_t>(index));
+  }
+  return true;
+}
+
+// Takes a line that is not an event: 1 when it was one and is used, 0 when it is an event line,
+// -1 when it is one but cannot be used (its numbers are missing or wrong).
+int take_state_line(const ScriptLine& line) {
+  if (line.length <= KIND_LETTER_OFFSET)
+    return 0;
+  switch (line.text[KIND_LETTER_OFFSET]) {
+  case SEED_LETTER: {
+    uint64_t seed = 0;
+    uint64_t steps = 0;
+    if (!read_seed_line(line, &seed, &steps))
+      return -1;
+    kit_random_restore(seed, steps);
+    return 1;
+  }
+  case HELD_KEYS_LETTER: {
+    KeySet keys;
+    if (!read_held_keys_line(line, &keys))
+      return -1;
+    kit.held_keys.scripted_line = true;
+    kit.held_keys.scripted_from_line = keys;
+    return 1;
+  }
+  default:
+    return 0;
+  }
+}
+
 // Turns one script line into the pending event. Returns false for a line of no known kind, a line
 // too short to have a kind letter, and a line whose numbers are missing: such a line cannot be
 // replayed faithfully, so it ends playback the same way.
@@ -271,15 +354,39 @@ void show_unchecked(int id) {
 
 // ---- Writing --------------------------------------------------------------------------------
 
-void kit_script_write(int kind, int x, int y, char key) {
+namespace {
+
+// Opens the script for writing unless it is open for writing already; false, with the message, when
+// it cannot be.
+bool ready_to_write() {
   if (kit.script_file != nullptr && !script_file_writable)
     close_script_file();
-  // The file is opened (and so emptied) by the first write of a recording, even for a kind that
-  // writes nothing: a recording whose only event was a quit leaves an empty script.
   if (kit.script_file == nullptr && !open_script_file(true)) {
     kit_log("Cannot open script file %s for writing\n", kit.script_path.c_str());
-    return;
+    return false;
   }
+  return true;
+}
+
+void write_held_keys_line(const KeySet& keys) {
+  std::fputs("VELDO_ALL_HELD(", kit.script_file);
+  const char* separator = "";
+  for (size_t index = 1; index < keys.size(); ++index) {
+    if (keys.test(index)) {
+      std::fprintf(kit.script_file, "%s%zu", separator, index);
+      separator = ", ";
+    }
+  }
+  std::fputs(");\n", kit.script_file);
+}
+
+} // namespace
+
+void kit_script_write(int kind, int x, int y, char key) {
+  // The file is opened (and so emptied) by the first write of a recording, even for a kind that
+  // writes nothing: a recording whose only event was a quit leaves an empty script.
+  if (!ready_to_write())
+    return;
   switch (kind) {
   case VELDO_MOUSE:
     std::fprintf(kit.script_file, "VELDO_MOUSE(%d, %d);\n", x, y);
@@ -316,6 +423,37 @@ void kit_script_write(int kind, int x, int y, char key) {
   std::fflush(kit.script_file);
 }
 
+void kit_script_record_state() {
+  const PendingEvent& pending = kit.pending;
+  // A quit is never written, so nothing is written for it either.
+  if (pending.event_kind == VELDO_QUIT)
+    return;
+  RandomState& random = kit.random;
+  HeldKeys& held = kit.held_keys;
+  // The keys a replay will have at this event, unless a line says otherwise: those it had, as
+  // this event changes them. A program that never asked which keys are held needs no line.
+  const KeySet predicted =
+      kit_held_keys_after(held.recorded, pending.event_kind, pending.event_key);
+  const bool keys_line = held.asked && held.answered != predicted;
+  held.recorded = keys_line ? held.answered : predicted;
+  if (!random.unrecorded && !keys_line)
+    return;
+  // The lines hold for the event that follows them, so a run of periodic events ends before them.
+  if (kit.periodic_run_count > 0)
+    kit_flush_recording();
+  if (!ready_to_write())
+    return;
+  if (random.unrecorded) {
+    std::fprintf(kit.script_file, "VELDO_SEED(%llu, %llu);\n",
+                 static_cast<unsigned long long>(random.seed),
+                 static_cast<unsigned long long>(random.steps));
+    random.unrecorded = false;
+  }
+  if (keys_line)
+    write_held_keys_line(held.answered);
+  std::fflush(kit.script_file);
+}
+
 void kit_flush_recording() {
   kit_script_write(VELDO_PERIODIC, 0, 0, 0);
   kit.periodic_run_count = 0;
@@ -336,15 +474,26 @@ int kit_script_read() {
     return 1;
   }
   ScriptLine line;
-  bool have_line;
-  do {
-    have_line = read_script_line(kit.script_file, &line);
-  } while (have_line && line.text[0] == '\n');
-  // The file stays open at its end, so every later read reports the end again until it is closed.
-  if (!have_line) {
-    kit_log("EOF encountered in script file %s\n", kit.script_path.c_str());
-    kit_stop_playback();
-    return 0;
+  for (;;) {
+    bool have_line;
+    do {
+      have_line = read_script_line(kit.script_file, &line);
+    } while (have_line && line.text[0] == '\n');
+    // The file stays open at its end, so every later read reports the end again until it is
+    // closed.
+    if (!have_line) {
+      kit_log("EOF encountered in script file %s\n", kit.script_path.c_str());
+      kit_stop_playback();
+      return 0;
+    }
+    // The lines that are not events are taken on the way to the next event.
+    const int state = take_state_line(line);
+    if (state == 0)
+      break;
+    if (state < 0) {
+      kit_stop_playback();
+      return 0;
+    }
   }
   // A line that cannot be played is used up: a playback started again goes on after it.
   if (!play_line(line)) {
@@ -373,6 +522,10 @@ bool kit_script_begin_recording() {
   // A play-one request or a stopped playback may have left part of a periodic run to replay; the
   // new recording counts its own periodic events from zero.
   kit.periodic_run_count = 0;
+  // A replay starts with no key held and the random generator as the program left it, so the
+  // recording gives the generator's state before its first event once the program has used it.
+  kit.held_keys.recorded.reset();
+  kit.random.unrecorded = kit.random.seeded;
   return true;
 }
 
@@ -389,6 +542,19 @@ void kit_script_read_from(std::FILE* file) {
   close_script_file();
   kit.script_file = file;
   script_file_writable = false;
+  start_scripted_keys();
+}
+
+bool kit_script_first_seed(std::FILE* file, uint64_t* seed) {
+  ScriptLine line;
+  bool found = false;
+  while (!found && read_script_line(file, &line)) {
+    uint64_t steps = 0;
+    found = line.length > KIND_LETTER_OFFSET && line.text[KIND_LETTER_OFFSET] == SEED_LETTER &&
+            read_seed_line(line, seed, &steps);
+  }
+  std::rewind(file);
+  return found;
 }
 
 void kit_script_close() {

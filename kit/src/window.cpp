@@ -30,6 +30,7 @@ constexpr uint32_t WINDOW_BACKGROUND = 0xFFFFFF;
 } // namespace
 
 void kit_reset_state() {
+  kit_sound_reset();
   kit_script_close();
   if (kit.script_file != nullptr)
     std::fclose(kit.script_file);
@@ -55,6 +56,11 @@ bool kit_is_open(KitCall call) {
       "kit_clear",
       "kit_enable_input",
       "kit_save_png",
+      "kit_draw_image",
+      "kit_draw_image_part",
+      "kit_play_sound",
+      "kit_tone",
+      "kit_stop_sounds",
   };
   unsigned bit = 1u << call;
   if ((kit.misuse_reported & bit) == 0) {
@@ -145,6 +151,7 @@ extern "C" int kit_close(void) {
     kit_run_command(MENU_PLAYBACK);
   kit.play_one_requested = false;
   kit_script_close();
+  kit_sound_close();
   // Nobody takes events any more: Ctrl+C and a termination request end the process again.
   if (kit.graphics_window != 0)
     platform::quit_on_signals(false);

@@ -5,8 +5,9 @@
 // the first program must see exactly the second one's events up to the first of a kind it did not
 // ask for, where its playback ends. Everything else a hostile script does is allowed.
 //
-// Built from the script source alone: the few things it uses of the rest of the kit (the state
-// record, the log and the menu's check marks) are stood in for here.
+// Built from the script source and the two small concerns whose state its lines set (the random
+// generator and the keys held): the few things they use of the rest of the kit (the state record,
+// the log, the menu's check marks and the message queue) are stood in for here.
 #include "keys.h"
 #include "kit_internal.h"
 
@@ -23,6 +24,7 @@ namespace platform {
 int check_menu_item(Menu, int, unsigned) {
   return 0;
 }
+void post_message(Window, unsigned, uintptr_t, intptr_t) {}
 } // namespace platform
 } // namespace veldo
 

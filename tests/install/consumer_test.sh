@@ -3,7 +3,7 @@
 # two ways a newcomer would: the installed examples and a headless replay test with CMake's
 # find_package(Veldo), the paint example and a C program with pkg-config. The headless programs
 # then run from empty directories, on the shared library and (through CMake) on the static one.
-# Last, the README's own code is built and run as the README says: its program with its
+# Last, the README's own code is built and run as the README says: its first program with its
 # CMakeLists.txt and its pkg-config command, its headless test, and its replay tool.
 # Usage: consumer_test.sh BUILD_DIR SOURCE_DIR C_COMPILER CXX_COMPILER
 set -euo pipefail
@@ -97,7 +97,7 @@ mkdir "$tmp/run-c"
 (cd "$tmp/run-c" && LD_LIBRARY_PATH="$libdir" "$tmp/headless_check") ||
   fail "the C program failed on the shared library"
 
-echo "== the README's program, its CMakeLists.txt and its headless test"
+echo "== the README's first program, its CMakeLists.txt, its headless test and its replay tool"
 # readme_block SECTION LANG N: the N-th block of that language in that section of the README.
 readme_block() {
   awk -v heading="## $1" -v lang="$2" -v wanted="$3" '/^## / { section = ($0 == heading) }
@@ -106,49 +106,54 @@ readme_block() {
     inside' "$source/README.md"
 }
 own="Writing your own program with VELDO"
-mkdir "$tmp/hello"
-readme_block "$own" cpp 1 >"$tmp/hello/hello.cpp"
-readme_block "$own" cmake 1 >"$tmp/hello/CMakeLists.txt"
-[ -s "$tmp/hello/hello.cpp" ] && [ -s "$tmp/hello/CMakeLists.txt" ] ||
-  fail "the README has no program or no CMakeLists.txt to build it"
-cmake -S "$tmp/hello" -B "$tmp/build-hello" -DCMAKE_PREFIX_PATH="$prefix" \
-  -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_CXX_FLAGS="$strict" >"$tmp/hello.log" 2>&1 &&
-  cmake --build "$tmp/build-hello" >>"$tmp/hello.log" 2>&1 ||
-  { cat "$tmp/hello.log"; fail "the README's program does not build with its CMakeLists.txt"; }
+mkdir "$tmp/mygame"
+readme_block "Write your own game" c 1 >"$tmp/mygame/mygame.c"
+readme_block "$own" cmake 1 >"$tmp/mygame/CMakeLists.txt"
+[ -s "$tmp/mygame/mygame.c" ] && [ -s "$tmp/mygame/CMakeLists.txt" ] ||
+  fail "the README has no first program or no CMakeLists.txt to build it"
+cmake -S "$tmp/mygame" -B "$tmp/build-mygame" -DCMAKE_PREFIX_PATH="$prefix" \
+  -DCMAKE_C_COMPILER="$cc" -DCMAKE_C_FLAGS="$strict" >"$tmp/mygame.log" 2>&1 &&
+  cmake --build "$tmp/build-mygame" >>"$tmp/mygame.log" 2>&1 ||
+  { cat "$tmp/mygame.log"; fail "the README's first program does not build with its CMakeLists.txt"; }
+# The README's command, as it gives it.
 # shellcheck disable=SC2046,SC2086
-"$cxx" -std=c++20 $strict "$tmp/hello/hello.cpp" -o "$tmp/hello/hello" \
-  $(pkg-config --cflags --libs veldo) -Wl,-rpath,"$(pkg-config --variable=libdir veldo)" ||
-  fail "the README's program does not build with its pkg-config command"
+(cd "$tmp/mygame" && "$cc" $strict mygame.c -o mygame $(pkg-config --cflags --libs veldo) \
+  -Wl,-rpath,"$(pkg-config --variable=libdir veldo)") ||
+  fail "the README's first program does not build with its pkg-config command"
 # The README's test, on the README's program turned into run_program(), replaying a recorded click
 # in the middle of the window.
-sed 's/^int main() {/int run_program() {/' "$tmp/hello/hello.cpp" >"$tmp/hello/program.cpp"
-readme_block "$own" cpp 2 >"$tmp/hello/replay_test.cpp"
-grep -q 'TEST(' "$tmp/hello/replay_test.cpp" || fail "the README has no headless test"
+sed 's/^int main(void) {/int run_program(void) {/' "$tmp/mygame/mygame.c" >"$tmp/mygame/program.c"
+readme_block "$own" cpp 1 >"$tmp/mygame/replay_test.cpp"
+grep -q 'TEST(' "$tmp/mygame/replay_test.cpp" || fail "the README has no headless test"
 # shellcheck disable=SC2046,SC2086
-"$cxx" -std=c++20 $strict "$tmp/hello/program.cpp" "$tmp/hello/replay_test.cpp" \
-  -o "$tmp/hello/replay_test" $(pkg-config --cflags --libs veldo gtest_main) \
-  -Wl,-rpath,"$libdir" || fail "the README's headless test does not build"
-printf 'VELDO_PERIODIC(3);\nVELDO_MOUSE(0, 0);\nVELDO_PERIODIC(2);\n' >"$tmp/hello/VELDO.SCR"
-(cd "$tmp/hello" && ./replay_test >"$tmp/hello/replay_test.log" 2>&1) ||
-  { cat "$tmp/hello/replay_test.log"; fail "the README's headless test fails"; }
-[ -s "$tmp/hello/replay.png" ] || fail "the README's headless test saved no replay.png"
+"$cc" $strict -c "$tmp/mygame/program.c" -o "$tmp/mygame/program.o" $(pkg-config --cflags veldo) &&
+  "$cxx" -std=c++20 $strict "$tmp/mygame/program.o" "$tmp/mygame/replay_test.cpp" \
+    -o "$tmp/mygame/replay_test" $(pkg-config --cflags --libs veldo gtest_main) \
+    -Wl,-rpath,"$libdir" || fail "the README's headless test does not build"
+printf 'VELDO_PERIODIC(3);\nVELDO_MOUSE(0, 0);\nVELDO_PERIODIC(2);\n' >"$tmp/mygame/VELDO.SCR"
+(cd "$tmp/mygame" && ./replay_test >"$tmp/mygame/replay_test.log" 2>&1) ||
+  { cat "$tmp/mygame/replay_test.log"; fail "the README's headless test fails"; }
+[ -s "$tmp/mygame/replay.png" ] || fail "the README's headless test saved no replay.png"
 
-echo "== the README's replay tool for your own program, on the README's program"
-readme_block "Replaying a game" cpp 1 >"$tmp/hello/replay_tool.cpp"
-grep -q 'kit_replay_main' "$tmp/hello/replay_tool.cpp" || fail "the README has no replay tool"
+readme_block "$own" c 1 >"$tmp/mygame/replay_tool.c"
+grep -q 'kit_replay_main' "$tmp/mygame/replay_tool.c" || fail "the README has no replay tool"
 # shellcheck disable=SC2046,SC2086
-"$cxx" -std=c++20 $strict "$tmp/hello/program.cpp" "$tmp/hello/replay_tool.cpp" \
-  -o "$tmp/hello/replay_tool" $(pkg-config --cflags --libs veldo) -Wl,-rpath,"$libdir" ||
-  fail "the README's replay tool does not build"
+"$cc" $strict "$tmp/mygame/program.o" "$tmp/mygame/replay_tool.c" -o "$tmp/mygame/replay_tool" \
+  $(pkg-config --cflags --libs veldo) -Wl,-rpath,"$libdir" || fail "the README's replay tool does not build"
 mkdir "$tmp/run-tool"
-(cd "$tmp/run-tool" && "$tmp/hello/replay_tool" --png final.png --log final.log \
-  ../hello/VELDO.SCR) || fail "the README's replay tool fails on a recorded click"
-# The program ends on the quit without drawing, so the log holds the end of the script alone.
-[ "$(cat "$tmp/run-tool/final.log")" = "EOF encountered in script file ../hello/VELDO.SCR" ] ||
-  fail "the replay tool's log is not the end of the script:"$'\n'"$(cat "$tmp/run-tool/final.log")"
+(cd "$tmp/run-tool" && "$tmp/mygame/replay_tool" --png final.png --log final.log \
+  ../mygame/VELDO.SCR) || fail "the README's replay tool fails on a recorded click"
+# The program draws its frame on the quit too, so the log ends with the final frame's calls.
+expected='EOF encountered in script file ../mygame/VELDO.SCR
+white rectangle with bounding box (-299,249) to (299,228), filled
+black text at (-290,232), "5 ticks; click to draw, Ctrl+Q to quit"'
+[ "$(cat "$tmp/run-tool/final.log")" = "$expected" ] ||
+  fail "the replay tool's log is not the end of the script and the final frame:"$'\n'"$(cat "$tmp/run-tool/final.log")"
 channel() { echo "%[fx:int(255 * p{300,250}.$1)]"; }
 pixel=$(convert "$tmp/run-tool/final.png" -format "$(channel r),$(channel g),$(channel b)" info:)
 [ "$pixel" = "255,0,0" ] || fail "the replay tool's picture has $pixel, not red, at the click"
+[ "$(identify -format '%wx%h' "$tmp/run-tool/final.png")" = 601x501 ] ||
+  fail "the replay tool's picture is not the window's 601 x 501"
 [ ! -e "$tmp/run-tool/VELDO.SCR" ] || fail "the replay tool made a VELDO.SCR where it ran"
 
 echo "the installed kit builds and runs programs with find_package(Veldo) and with pkg-config"

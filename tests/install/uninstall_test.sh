@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# `make uninstall` removes exactly what `make install` installed: into a prefix that already
-# holds other software's files and directories, and into a staging directory (DESTDIR), the tree
-# after install then uninstall is the tree before, file for file, directory for directory. A
-# second uninstall has nothing to remove and says so.
+# `make install` installs what is built and builds nothing; `make uninstall` removes exactly what
+# `make install` installed: into a prefix that already holds other software's files and
+# directories, and into a staging directory (DESTDIR), the tree after install then uninstall is the
+# tree before, file for file, directory for directory. The list of what was installed is kept in
+# the prefix, not in the build. A second uninstall has nothing to remove and says so, and an
+# install from a build directory where nothing is built says what to run.
 # Usage: uninstall_test.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 build=$(realpath "$1")
@@ -15,11 +17,21 @@ fail() {
   exit 1
 }
 
-# The build is already made: -o build keeps make from configuring and building it again. The list
-# of installed files is the test's own, so a real install's list in the build stays as it is.
-installed="$tmp/installed-files.txt"
+# The desktop build alone: the web kit's install is the web kit test's.
 make_in_source() {
-  make --no-print-directory -C "$source" -o build -o deps BUILD="$build" INSTALLED="$installed" "$@"
+  make --no-print-directory -C "$source" BUILD="$build" WEB_BUILD="$tmp/no-web-build" "$@"
+}
+
+# build_times: what a build makes, with its modification times: the libraries, programs and
+# configured files at the top of the build and the examples (CMake's install lists aside, and the
+# folders where other tests running meanwhile write, such as Testing/).
+build_times() {
+  find "$build" "$build/examples" -maxdepth 1 -type f ! -name 'install_manifest*' -printf '%T@ %p\n' |
+    sort
+}
+# lists_in_build: the lists of installed files in the build directory (CMake's, or one of ours).
+lists_in_build() {
+  find "$build" -maxdepth 1 \( -name 'install_manifest*' -o -name 'installed-files*' \) | sort
 }
 
 # snapshot DIR: every path under DIR with its kind and, for a file, its checksum.
@@ -33,14 +45,20 @@ snapshot() {
   done)
 }
 
-# round_trip NAME ROOT INSTALL-ARGUMENTS...: install, check, uninstall, compare with before.
+# round_trip NAME ROOT LIST INSTALL-ARGUMENTS...: install, check, uninstall, compare with before.
 round_trip() {
-  local name=$1 root=$2
-  shift 2
+  local name=$1 root=$2 installed=$3
+  shift 3
   snapshot "$root" >"$tmp/$name.before"
+  build_times >"$tmp/$name.build-before"
+  lists_in_build >"$tmp/$name.lists-before"
   make_in_source install "$@" >"$tmp/$name.install.log" 2>&1 ||
     { cat "$tmp/$name.install.log"; fail "$name: make install failed"; }
-  [ -s "$installed" ] || fail "$name: make install kept no list of its files"
+  build_times | cmp -s - "$tmp/$name.build-before" || fail "$name: make install changed the build"
+  [ -s "$installed" ] || fail "$name: make install kept no list of its files in $installed"
+  local new_lists
+  new_lists=$(lists_in_build | comm -13 "$tmp/$name.lists-before" -)
+  [ -z "$new_lists" ] || fail "$name: make install left a list of its files in the build: $new_lists"
   local count
   count=$(wc -l <"$installed")
   ((count >= 20)) || fail "$name: only $count files installed"
@@ -61,14 +79,25 @@ echo other >"$prefix/bin/other-game"
 echo other >"$prefix/lib/cmake/Other/OtherConfig.cmake"
 echo other >"$prefix/share/applications/other.desktop"
 echo other >"$prefix/share/icons/hicolor/scalable/apps/other.svg"
-round_trip prefix "$prefix" PREFIX="$prefix"
+round_trip prefix "$prefix" "$prefix/share/veldo/installed-files.txt" PREFIX="$prefix"
 
 # Staged: the paths are the prefix's, the files under DESTDIR.
 mkdir -p "$tmp/stage"
-round_trip staged "$tmp/stage" PREFIX=/usr DESTDIR="$tmp/stage"
+round_trip staged "$tmp/stage" "$tmp/stage/usr/share/veldo/installed-files.txt" PREFIX=/usr \
+  DESTDIR="$tmp/stage"
 
-if make_in_source uninstall >"$tmp/again.log" 2>&1; then
+if make_in_source uninstall PREFIX="$prefix" >"$tmp/again.log" 2>&1; then
   fail "a second make uninstall succeeds with nothing installed"
 fi
 grep -q 'nothing was installed' "$tmp/again.log" || fail "a second make uninstall says: $(cat "$tmp/again.log")"
-echo "make uninstall removes exactly what make install installed"
+
+# Nothing built: the install says what to run, and installs nothing.
+mkdir "$tmp/empty-build"
+if make --no-print-directory -C "$source" BUILD="$tmp/empty-build" WEB_BUILD="$tmp/no-web-build" \
+  PREFIX="$tmp/unused" install >"$tmp/unbuilt.log" 2>&1; then
+  fail "make install succeeds with nothing built"
+fi
+grep -q 'nothing is built in .*run `make` first' "$tmp/unbuilt.log" ||
+  fail "make install with nothing built says: $(cat "$tmp/unbuilt.log")"
+[ ! -e "$tmp/unused" ] || fail "make install with nothing built made $tmp/unused"
+echo "make install installs what is built, and make uninstall removes exactly that"

@@ -4,7 +4,9 @@
 // sanitizer build runs this file too).
 #include "kit_test_support.h"
 
+#ifndef _WIN32
 #include <glib.h>
+#endif
 
 #include <climits>
 #include <functional>
@@ -13,6 +15,30 @@
 
 namespace veldo::testing {
 namespace {
+
+// Whether a text is whole UTF-8, by GLib's check where GLib is there. The Windows build has no
+// GLib: there every lead byte must be followed by the continuation bytes it announces.
+bool whole_utf8(const std::string& text) {
+#ifndef _WIN32
+  return g_utf8_validate(text.c_str(), -1, nullptr);
+#else
+  for (size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const size_t more = lead < 0x80    ? 0
+                        : lead >= 0xF0 ? 3
+                        : lead >= 0xE0 ? 2
+                        : lead >= 0xC2 ? 1
+                                       : 4;
+    if (more > 3 || i + more >= text.size())
+      return false;
+    for (size_t k = 1; k <= more; ++k)
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
+        return false;
+    i += more + 1;
+  }
+  return true;
+#endif
+}
 
 constexpr uint32_t WHITE = 0xFFFFFF;
 constexpr uint32_t BLACK = 0x000000;
@@ -263,7 +289,7 @@ TEST_F(ExtremesTest, TextsAnywhereAndOfAnyLength) {
   headless::clear_log_lines();
   kit_text(2, 0, 0, 12, accented.c_str());
   ASSERT_EQ(headless::log_lines().size(), 1u);
-  EXPECT_TRUE(g_utf8_validate(headless::log_lines()[0].c_str(), -1, nullptr));
+  EXPECT_TRUE(whole_utf8(headless::log_lines()[0]));
   EXPECT_LE(headless::log_lines()[0].size(), static_cast<size_t>(LOG_FORMAT_BUFFER - 1));
 
   // Formatted output beyond 1023 characters is cut; the result counts what was kept.

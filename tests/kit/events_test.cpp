@@ -388,6 +388,37 @@ TEST_F(EventsTest, HaltedProgramWithNoInputGetsAQuitInsteadOfWaitingForEver) {
   EXPECT_LE(headless::clock_ms(), 10 * 60 * 1000);
 }
 
+// An idle handler that queues a mouse move on every call, for a program that takes no motion: the
+// moves lead to no event, yet the clock moves on, and the program that would wait for ever is
+// ended by the stall guard with its message, after a bounded number of calls. Running, it gets its
+// ticks on time.
+TEST_F(EventsTest, InputQueuedOnEveryIdleCallNeitherStopsTheClockNorKeepsAStalledProgramAlive) {
+  expected_stall_quits = 1;
+  long idle_calls = 0;
+  // Bounded whatever the kit does: past ten million calls the handler gives up, so that a clock
+  // that never moves fails the count below instead of hanging the test.
+  headless::set_idle_handler([&idle_calls] {
+    if (++idle_calls < 10000000)
+      headless::mouse_move(static_cast<int>(idle_calls % 600), 100);
+  });
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(await_event().kind, VELDO_QUIT);
+  const std::string note = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(note.find("ten minutes of virtual time passed without an event"), std::string::npos)
+      << note;
+  EXPECT_EQ(headless::stall_quits(), 1);
+  EXPECT_GE(headless::clock_ms(), 10 * 60 * 1000 - 100);
+  // At most 100 times at each tick's instant, and once more after the quit's event.
+  EXPECT_LE(idle_calls, 100 * (10 * 60 * 10 + 1) + 1);
+
+  kit_set_animation(VELDO_RUN);
+  const int64_t start = headless::clock_ms();
+  for (int tick = 1; tick <= 5; ++tick) {
+    EXPECT_EQ(await_event().kind, VELDO_PERIODIC);
+    EXPECT_EQ(headless::clock_ms(), start + 100 * tick);
+  }
+}
+
 TEST_F(EventsTest, TickPeriodCanBeChanged) {
   EXPECT_EQ(headless::tick_period_ms(), 100);
   EXPECT_EQ(kit_set_tick_period(25), 1);

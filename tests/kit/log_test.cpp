@@ -2,6 +2,7 @@
 // the repaint from the ring, and the logging switch with its check mark.
 #include "kit_test_support.h"
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,18 @@ namespace veldo::testing {
 namespace {
 
 using LogTest = KitTest;
+
+// Sets (or, for nullptr, removes) a variable of the process's environment.
+void set_environment(const char* name, const char* value) {
+#ifdef _WIN32
+  _putenv_s(name, value != nullptr ? value : "");
+#else
+  if (value != nullptr)
+    setenv(name, value, 1);
+  else
+    unsetenv(name);
+#endif
+}
 
 bool dark(uint32_t rgb) {
   return ((rgb >> 16) & 0xFF) < 128 && ((rgb >> 8) & 0xFF) < 128 && (rgb & 0xFF) < 128;
@@ -71,10 +84,10 @@ TEST_F(LogTest, AZeroCharacterEndsTheLineButIsCounted) {
 TEST_F(LogTest, VeldoLogStderrCopiesEveryLineToStandardError) {
   ::testing::internal::CaptureStderr();
   kit_log("not copied\n");
-  setenv("VELDO_LOG", "stderr", 1);
+  set_environment("VELDO_LOG", "stderr");
   kit_log("Radius of %d not possible\n", -5);
   kit_circle(99, 0, 0, 1); // a correction message, with logging on a descriptive line too
-  unsetenv("VELDO_LOG");
+  set_environment("VELDO_LOG", nullptr);
   kit_log("not copied either\n");
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Radius of -5 not possible\n"
                                                       "Illegal color 99; using RED.\n"

@@ -1,6 +1,7 @@
-// The replay driver with programs of the tests' own: the script's events come first, then exactly
-// one quit with logging on, with no tick between and without the virtual clock moving, whatever
-// the program does with the animation; --trace, --frames and the checks made before a run.
+// The replay driver with programs of the tests' own: the script's events come first, each of its
+// ticks taking one tick period of virtual time, then exactly one quit with logging on, with no
+// tick between and without the virtual clock moving, whatever the program does with the
+// animation; --trace, --frames and the checks made before a run.
 #include "src/kit_internal.h"
 #include "veldo/headless.h"
 #include "veldo/kit.h"
@@ -86,6 +87,28 @@ int lingering_program() {
   return 0;
 }
 
+// Loads "picture.png" by its relative name and draws it over the canvas's top-left corner after
+// every event.
+int picture_program() {
+  open_like_a_game();
+  const int image = kit_load_image("picture.png");
+  while (take_event().kind != VELDO_QUIT)
+    kit_draw_image(image, -299, 249);
+  kit_close();
+  return 0;
+}
+
+// Beeps for 2 ms at each of its first three ticks.
+int beeping_program() {
+  open_like_a_game();
+  int ticks = 0;
+  for (int kind; (kind = take_event().kind) != VELDO_QUIT;)
+    if (kind == VELDO_PERIODIC && ++ticks <= 3)
+      kit_tone(1000, 2, 100);
+  kit_close();
+  return 0;
+}
+
 class ReplayDriverTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -136,6 +159,15 @@ protected:
     return pixel;
   }
 
+  // The picture's width and height.
+  std::pair<int, int> png_size(const std::string& name) const {
+    cairo_surface_t* surface = cairo_image_surface_create_from_png(path(name).c_str());
+    const std::pair<int, int> size{cairo_image_surface_get_width(surface),
+                                   cairo_image_surface_get_height(surface)};
+    cairo_surface_destroy(surface);
+    return size;
+  }
+
   fs::path directory_;
 };
 
@@ -144,7 +176,7 @@ uint32_t rgb_of(int colour) {
   return (uint32_t{c.red} << 16) | (uint32_t{c.green} << 8) | c.blue;
 }
 
-TEST_F(ReplayDriverTest, TheScriptsEventsComeFirstThenOneQuitWithLoggingOnAndNoTimePassing) {
+TEST_F(ReplayDriverTest, TheScriptsEventsComeFirstEachTickTakingItsTimeThenOneQuitWithLoggingOn) {
   const std::string script = write_script("VELDO_KBD(97);\nVELDO_MOUSE(1, 2);\n"
                                           "VELDO_PERIODIC(2);\nVELDO_KBD(-23);\n");
   ASSERT_EQ(replay({script}, drawing_program), 0);
@@ -160,9 +192,12 @@ TEST_F(ReplayDriverTest, TheScriptsEventsComeFirstThenOneQuitWithLoggingOnAndNoT
   EXPECT_EQ(seen[4].kind, VELDO_KBD);
   EXPECT_EQ(static_cast<unsigned char>(seen[4].key), 233);
   EXPECT_EQ(seen[5].kind, VELDO_QUIT);
+  // The ticks come 25 ms apart, as the program's timer would have brought them; the other events
+  // come at the time of the tick before them, and the quit at once.
+  const int64_t clock_ms[] = {0, 0, 25, 50, 50, 50};
   for (size_t i = 0; i < seen.size(); ++i) {
     EXPECT_EQ(seen[i].logging, i == 5) << "event " << i;
-    EXPECT_EQ(seen[i].clock_ms, 0) << "event " << i;
+    EXPECT_EQ(seen[i].clock_ms, clock_ms[i]) << "event " << i;
   }
 }
 
@@ -173,7 +208,8 @@ TEST_F(ReplayDriverTest, AProgramThatKeepsTheAnimationRunningGetsNoTickBeforeThe
   EXPECT_EQ(seen[0].kind, VELDO_PERIODIC);
   EXPECT_EQ(seen[1].kind, VELDO_MOUSE);
   EXPECT_EQ(seen[2].kind, VELDO_QUIT);
-  EXPECT_EQ(seen[2].clock_ms, 0);
+  EXPECT_EQ(seen[0].clock_ms, 25);
+  EXPECT_EQ(seen[2].clock_ms, 25);
 }
 
 TEST_F(ReplayDriverTest, AnUnreadableLineEndsTheScriptLikeItsEnd) {
@@ -229,9 +265,43 @@ TEST_F(ReplayDriverTest, EachFrameShowsWhatTheProgramDrewForItsEvent) {
   }
   EXPECT_FALSE(fs::exists(path("frames/frame-000006.png")));
   EXPECT_EQ(png_pixel("final.png", 300, 250), rgb_of(5));
-  // Below the visible area, the canvas keeps kit_clear()'s white and black frame.
-  EXPECT_EQ(png_pixel("final.png", 300, 520), 0xFFFFFFu);
-  EXPECT_EQ(png_pixel("final.png", 300, 539), 0x000000u);
+  // The pictures are what the window shows, as a screenshot is.
+  EXPECT_EQ(png_size("final.png"), std::make_pair(601, 501));
+  EXPECT_EQ(png_size("frames/frame-000001.png"), std::make_pair(601, 501));
+
+  // The whole canvas when asked for: below the visible area it keeps kit_clear()'s white and its
+  // black frame.
+  ASSERT_EQ(
+      replay({"--whole-canvas", "--frames", path("whole"), "--png", path("whole.png"), script},
+             drawing_program),
+      0);
+  for (const char* name : {"whole.png", "whole/frame-000005.png"}) {
+    EXPECT_EQ(png_size(name), std::make_pair(601, 540)) << name;
+    EXPECT_EQ(png_pixel(name, 300, 250), rgb_of(5)) << name;
+    EXPECT_EQ(png_pixel(name, 300, 520), 0xFFFFFFu) << name;
+    EXPECT_EQ(png_pixel(name, 300, 539), 0x000000u) << name;
+  }
+}
+
+// The sound track runs over the replay's virtual time, each sound from the frame of its event's
+// time: a tone starts with a silent sample, so each beep is first heard one frame after its tick.
+TEST_F(ReplayDriverTest, TheSoundTrackHoldsEachSoundFromTheTimeOfItsEvent) {
+  const std::string script = write_script("VELDO_PERIODIC(4);\n");
+  ASSERT_EQ(replay({"--wav", path("out.wav"), script}, beeping_program), 0);
+  std::ifstream in(path("out.wav"), std::ios::binary);
+  const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(file.size(), 44u + 4 * (100 * 441 / 10)) << "four ticks of 25 ms";
+  std::vector<int64_t> onsets;
+  bool sounding = false;
+  for (size_t frame = 0; 44 + 4 * frame < file.size(); ++frame) {
+    const auto left = static_cast<int16_t>(static_cast<uint8_t>(file[44 + 4 * frame]) |
+                                           static_cast<uint8_t>(file[45 + 4 * frame]) << 8);
+    if (left != 0 && !sounding)
+      onsets.push_back(static_cast<int64_t>(frame));
+    sounding = left != 0;
+  }
+  EXPECT_EQ(onsets,
+            (std::vector<int64_t>{25 * 441 / 10 + 1, 50 * 441 / 10 + 1, 75 * 441 / 10 + 1}));
 }
 
 // Counts its events, and ends on the quit; it draws nothing, so that millions of events are quick.
@@ -261,7 +331,8 @@ TEST_F(ReplayDriverTest, MaxEventsLetsThatManyOfTheScriptsEventsThroughAndNoMore
     ASSERT_EQ(seen.size(), replayed + 1);
     EXPECT_EQ(seen.back().kind, VELDO_QUIT);
     EXPECT_TRUE(seen.back().logging);
-    EXPECT_EQ(seen.back().clock_ms, 0);
+    EXPECT_EQ(seen.back().clock_ms, seen[replayed - 1].clock_ms);
+    EXPECT_EQ(seen[replayed - 1].clock_ms, 25 * std::min<int64_t>(replayed - 1, 3));
     EXPECT_EQ(seen[replayed - 1].kind, replayed == 5   ? VELDO_MOUSE
                                        : replayed == 1 ? VELDO_KBD
                                                        : VELDO_PERIODIC);
@@ -282,6 +353,36 @@ TEST_F(ReplayDriverTest, NothingRunsWhenTheScriptOrAnOutputFails) {
   EXPECT_EQ(replay({"--frames", script + "/frames", script}, drawing_program), 1);
   EXPECT_EQ(replay({"--every", "3", script}, drawing_program), 2);
   EXPECT_FALSE(program_ran);
+}
+
+// A replay finds a picture beside its script, as the recording found it beside VELDO.SCR, from
+// any working directory; one it cannot find is named on stderr and the status says so.
+TEST_F(ReplayDriverTest, PicturesAreFoundBesideTheScriptAndAMissingOneIsNamed) {
+  const std::string script = write_script("VELDO_PERIODIC(1);\n");
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(replay({"--png", path("missing.png"), script}, picture_program), 1);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("replay: cannot load the image picture.png: no such file (looked in "),
+            std::string::npos)
+      << said;
+  EXPECT_NE(said.find("replay: the replay needs the image files the program loads"),
+            std::string::npos)
+      << said;
+  EXPECT_EQ(png_pixel("missing.png", 1, 1), 0xFFFFFFu);
+
+  // A red picture, in the script's folder; the working directory is elsewhere.
+  cairo_surface_t* red = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 2, 2);
+  cairo_t* cr = cairo_create(red);
+  cairo_set_source_rgb(cr, 1, 0, 0);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  ASSERT_EQ(cairo_surface_write_to_png(red, path("picture.png").c_str()), CAIRO_STATUS_SUCCESS);
+  cairo_surface_destroy(red);
+  ASSERT_NE(fs::current_path(), directory_);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(replay({"--png", path("found.png"), script}, picture_program), 0);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(png_pixel("found.png", 1, 1), 0xFF0000u);
 }
 
 } // namespace

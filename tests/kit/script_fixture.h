@@ -14,9 +14,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace veldo::script_test {
@@ -47,9 +47,16 @@ inline Event periodic() {
 class ScriptTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    char pattern[] = "/tmp/veldo-script-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    directory_ = pattern;
+    // A folder of its own, made anew: a name already taken is never used.
+    std::random_device seed;
+    std::mt19937 chooser(seed());
+    bool made = false;
+    for (int attempt = 0; attempt < 100 && !made; ++attempt) {
+      directory_ = std::filesystem::temp_directory_path() /
+                   ("veldo-script-" + std::to_string(chooser() % 100000000));
+      made = std::filesystem::create_directory(directory_);
+    }
+    ASSERT_TRUE(made) << "no temporary folder for the test";
     previous_directory_ = std::filesystem::current_path();
     std::filesystem::current_path(directory_);
     open_kit();
@@ -79,8 +86,10 @@ protected:
     std::ofstream(name, std::ios::binary) << text;
   }
 
+  // The script's lines, read as a text file of the system (its line ends are the system's own,
+  // which script_test.cpp checks).
   static std::string script_text(const char* name = "VELDO.SCR") {
-    std::ifstream in(name, std::ios::binary);
+    std::ifstream in(name);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();

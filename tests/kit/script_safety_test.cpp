@@ -4,10 +4,13 @@
 #include "script_fixture.h"
 
 #include <csignal>
-#include <fcntl.h>
 #include <functional>
+#ifndef _WIN32
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 namespace veldo::script_test {
 namespace {
@@ -102,6 +105,11 @@ TEST_F(ScriptTest, ClosingTheKitWhileRecordingWritesTheOpenPeriodicRun) {
   EXPECT_EQ(script_text(), "VELDO_PERIODIC(2);\n");
 }
 
+// A program killed or signalled while it records is a forked copy of the test. Windows has no
+// fork, and no signals sent from outside: there the real-window tests under Wine end the game
+// with the close box and with Ctrl+C in its console while it records.
+#ifndef _WIN32
+
 // Runs `child` in a forked copy of this process, which must never come back into the test
 // framework; returns its pid. The child reports readiness by writing one byte to `ready`.
 template <typename Child> pid_t fork_child(int ready[2], Child child) {
@@ -184,6 +192,8 @@ INSTANTIATE_TEST_SUITE_P(Signals, ScriptSignalTest, testing::Values(SIGINT, SIGT
                                                        : std::string("SIGTERM");
                          });
 
+#endif
+
 // ---- Script files that are not files -----------------------------------------------------------
 
 // A VELDO.SCR that is a named pipe (with or without its other end open), a device or a directory
@@ -195,14 +205,20 @@ TEST_F(ScriptTest, AScriptThatIsNotARegularFileIsRefusedWithoutWaiting) {
     std::function<int()> make; // makes VELDO.SCR; returns a descriptor to close after, or -1
   };
   const Kind kinds[] = {
+  // Windows keeps its named pipes and devices apart from the files of a folder, so there only a
+  // folder can be named VELDO.SCR.
+#ifndef _WIN32
       {"a named pipe", [] { return mkfifo("VELDO.SCR", 0600) == 0 ? -1 : -2; }},
       {"a named pipe held open at both ends",
        [] { return mkfifo("VELDO.SCR", 0600) == 0 ? open("VELDO.SCR", O_RDWR | O_NONBLOCK) : -2; }},
       {"a device", [] { return symlink("/dev/zero", "VELDO.SCR") == 0 ? -1 : -2; }},
-      {"a directory", [] { return mkdir("VELDO.SCR", 0700) == 0 ? -1 : -2; }},
+#endif
+      {"a directory", [] { return std::filesystem::create_directory("VELDO.SCR") ? -1 : -2; }},
   };
+#ifndef _WIN32
   // A blocked open would hang the test: let it fail instead.
   alarm(60);
+#endif
   for (const Kind& kind : kinds) {
     SCOPED_TRACE(kind.name);
     std::filesystem::remove_all("VELDO.SCR");
@@ -220,13 +236,17 @@ TEST_F(ScriptTest, AScriptThatIsNotARegularFileIsRefusedWithoutWaiting) {
     EXPECT_EQ(await_event(), mouse(1, 2));
     EXPECT_EQ(log(), std::vector<std::string>{"Cannot open script file VELDO.SCR for writing\n"});
     EXPECT_EQ(kit.script_file, nullptr);
+#ifndef _WIN32
     if (held >= 0) {
       char byte = 0;
       EXPECT_EQ(read(held, &byte, 1), -1) << "the recording wrote into the pipe";
       close(held);
     }
+#endif
   }
+#ifndef _WIN32
   alarm(0);
+#endif
   std::filesystem::remove_all("VELDO.SCR");
 }
 

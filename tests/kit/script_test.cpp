@@ -2,6 +2,7 @@
 // writer produces, the reader's rules, and recorded runs played back unchanged.
 #include "script_fixture.h"
 
+#include <iterator>
 #include <random>
 
 namespace veldo::script_test {
@@ -40,6 +41,25 @@ TEST_F(ScriptTest, RecordingWritesOneLinePerEventAndOneLinePerPeriodicRun) {
   await_event();
   command(MENU_RECORD);
   EXPECT_EQ(script_text(), "VELDO_PERIODIC(1);\nVELDO_MOUSE(1, 1);\n");
+}
+
+// A script is a text file of the system: on Windows its lines end with a carriage return and a line
+// feed, as Notepad and the other Windows tools expect; elsewhere with a line feed. Either plays
+// back anywhere (the reader takes both).
+TEST_F(ScriptTest, RecordedLinesEndAsTheSystemsTextFilesEndTheirs) {
+  headless::choose_menu(MENU_RECORD);
+  click(1, 1);
+  EXPECT_EQ(await_event(), mouse(1, 1));
+  headless::choose_menu(MENU_RECORD);
+  await_live_event();
+  std::ifstream in("VELDO.SCR", std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+#ifdef _WIN32
+  EXPECT_EQ(bytes, "VELDO_MOUSE(1, 1);\r\n");
+#else
+  EXPECT_EQ(bytes, "VELDO_MOUSE(1, 1);\n");
+#endif
+  EXPECT_EQ(play_back_all(), Events{mouse(1, 1)});
 }
 
 TEST_F(ScriptTest, CharacterAbove127IsWrittenAsNegativeAndPlaysBackAsItself) {

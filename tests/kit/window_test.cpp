@@ -11,8 +11,10 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 namespace veldo::testing {
 namespace {
@@ -300,9 +302,17 @@ TEST_F(WindowTest, CanvasCanBeReadAndSaved) {
 TEST(PlatformChoiceTest, KnownNamesOnly) {
   // A new process's kit: the platform can change only before kit_open().
   headless::reset();
+  // Each build has its own desktop's backend, and only that one.
+#ifdef _WIN32
+  const char* const desktop = "win32";
+  const char* const elsewhere = "gtk";
+#else
+  const char* const desktop = "gtk";
+  const char* const elsewhere = "win32";
+#endif
   EXPECT_EQ(kit_use_platform("headless"), 1);
-  EXPECT_EQ(kit_use_platform("gtk"), 1);
-  EXPECT_EQ(kit_use_platform("win32"), 0);
+  EXPECT_EQ(kit_use_platform(desktop), 1);
+  EXPECT_EQ(kit_use_platform(elsewhere), 0);
   EXPECT_EQ(kit_use_platform(nullptr), 0);
   headless::reset();
   EXPECT_STREQ(platform::backend_name(), "headless");
@@ -347,7 +357,9 @@ TEST(MisuseTest, ThePlatformCannotChangeUnderOpenWindows) {
 }
 
 // While the kit is open a termination request is a quit; after kit_close() nobody would take
-// that quit, so the signal ends the process again.
+// that quit, so the signal ends the process again. (Checked in a forked copy of the test, so not
+// on Windows, which has no fork.)
+#ifndef _WIN32
 TEST(MisuseTest, ClosingGivesTheSignalsBackTheirDefaultHandling) {
   pid_t child = fork();
   ASSERT_GE(child, 0);
@@ -366,6 +378,7 @@ TEST(MisuseTest, ClosingGivesTheSignalsBackTheirDefaultHandling) {
   ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
   EXPECT_EQ(WTERMSIG(status), SIGTERM);
 }
+#endif
 
 } // namespace
 } // namespace veldo::testing

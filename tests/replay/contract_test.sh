@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
-# The replay tool's contract: its arguments and exit statuses, what --log, --trace, --png and
-# --frames write for small scripts, the script and output checks made before a replay, a
+# The replay tool's contract: its arguments and exit statuses, what --log, --trace, --png,
+# --frames and --wav write for small scripts, the script and output checks made before a replay, a
 # VELDO.SCR in the working directory left alone, and the same files from the same script.
 #   contract_test.sh <dovuvezuvir-replay> <tests/data>
 set -uo pipefail
 REPLAY=$(realpath "${1:?usage: contract_test.sh <dovuvezuvir-replay> <tests/data>}")
 DATA=$(realpath "${2:?usage: contract_test.sh <dovuvezuvir-replay> <tests/data>}")
 PNG="python3 $(dirname "$0")/png.py"
-USAGE='usage: dovuvezuvir-replay [--png FILE] [--log FILE [--trace]] [--frames DIR [--every N]] [--max-events N] SCRIPT'
+USAGE='usage: dovuvezuvir-replay [--png FILE] [--log FILE [--trace]] [--frames DIR [--every N]] [--whole-canvas] [--wav FILE] [--max-events N] SCRIPT'
 
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
@@ -64,15 +64,20 @@ bad_arguments --bogus=1 "$TITLE"
 bad_arguments -x "$TITLE"
 bad_arguments --trace=yes --log out.log "$TITLE"
 bad_arguments --png= "$TITLE"
+bad_arguments --wav "$TITLE"
+bad_arguments --wav a.wav --wav=b.wav "$TITLE"
 bad_arguments --trace "$TITLE"
 grep -q -- "--trace goes with --log" "$ERR" || fail "--trace without --log: $(cat "$ERR")"
+bad_arguments --whole-canvas --log out.log "$TITLE"
+grep -q -- "--whole-canvas goes with --png or --frames" "$ERR" ||
+  fail "--whole-canvas without a picture: $(cat "$ERR")"
 bad_arguments --max-events 0 "$TITLE"
 bad_arguments --max-events 1e6 "$TITLE"
 
 # ---- --help and --version: on standard output, status 0, nothing run ---------------------------
 replay 0 --help && [ "$(head -n1 "$OUT")" = "$USAGE" ] && [ ! -s "$ERR" ] ||
   fail "--help does not print the usage line first"
-for option in --png --log --trace --frames --every --max-events --help --version; do
+for option in --png --log --trace --frames --every --whole-canvas --wav --max-events --help --version; do
   grep -q -- "^  $option" "$OUT" || fail "--help does not explain $option"
 done
 # The version is the build's own, from the project's version in CMakeLists.txt.
@@ -82,10 +87,10 @@ replay 0 --version "$TITLE" && [ "$(cat "$OUT")" = "dovuvezuvir-replay (VELDO) $
 [ -z "$(left_behind)" ] || fail "--help or --version left $(left_behind) behind"
 
 # ---- --option=VALUE is the same as --option VALUE ------------------------------------------------
-replay 0 --png out.png --log out.log --frames frames --every 2 --max-events 9 "$PLAY" &&
-  mv "$WORK/run" "$WORK/spaced"
-replay 0 --png=out.png --log=out.log --frames=frames --every=2 --max-events=9 "$PLAY"
-for file in out.png out.log frames/frame-000001.png frames/frame-000003.png; do
+replay 0 --png out.png --log out.log --frames frames --every 2 --wav out.wav --max-events 9 \
+  "$PLAY" && mv "$WORK/run" "$WORK/spaced"
+replay 0 --png=out.png --log=out.log --frames=frames --every=2 --wav=out.wav --max-events=9 "$PLAY"
+for file in out.png out.log out.wav frames/frame-000001.png frames/frame-000003.png; do
   cmp -s "$WORK/spaced/$file" "$WORK/run/$file" || fail "--option=VALUE wrote another $file"
 done
 
@@ -103,6 +108,9 @@ replay 1 --log out.log --png "$WORK/no-such-directory/out.png" "$PLAY" &&
 replay 1 --log "$WORK/no-such-directory/out.log" "$PLAY" &&
   grep -q "cannot write the log $WORK/no-such-directory/out.log" "$ERR" ||
   fail "an unwritable --log: $(cat "$ERR")"
+replay 1 --wav "$WORK/no-such-directory/out.wav" "$PLAY" &&
+  grep -q "cannot write the sound track $WORK/no-such-directory/out.wav" "$ERR" ||
+  fail "an unwritable --wav: $(cat "$ERR")"
 replay 1 --frames "$TITLE/frames" "$PLAY" &&
   grep -q "cannot write frames in $TITLE/frames" "$ERR" ||
   fail "an unwritable --frames directory: $(cat "$ERR")"
@@ -127,7 +135,7 @@ replay 3 --max-events 81 --log out.log --png out.png "$WORK/endless.scr" &&
 # The game stood after the click and 80 ticks: two seconds of play, drawn once more for the quit.
 grep -qx 'white text at (-40,231), "Time: 2"' "$WORK/run/out.log" ||
   fail "the cut replay's final frame is not after 80 ticks: $(grep Time "$WORK/run/out.log")"
-[ "$($PNG size "$WORK/run/out.png")" = 601x540 ] || fail "the cut replay saved no picture"
+[ "$($PNG size "$WORK/run/out.png")" = 601x501 ] || fail "the cut replay saved no picture"
 # play.scr holds 6 events: a limit of 6 lets it end as it would, one of 5 cuts it.
 replay 0 --max-events 6 "$PLAY" && [ ! -s "$ERR" ] || fail "--max-events 6 cut a script of 6"
 replay 3 --max-events 5 "$PLAY" || fail "--max-events 5 did not cut a script of 6"
@@ -159,6 +167,10 @@ refused "same file as the log" --log "$F/hard.log" --png "$F/old.log" "$PLAY"
 refused "same file as the log" --log "$F/new.out" --png "$F/../files/./new.out" "$PLAY"
 refused "it is the script" --log "$F/script-link" "$F/play.scr"
 refused "it is the script" --png "$F/play.scr" "$F/script-link"
+refused "it is the script" --wav "$F/script-link" "$F/play.scr"
+refused "same file as the log" --log "$F/old.log" --wav "$F/soft.log" "$PLAY"
+refused "same file as the picture" --png "$F/new.png" --wav "$F/new.png" "$PLAY"
+refused "a frame will take its name" --frames "$F/fr" --wav "$F/fr/frame-000009.png" "$PLAY"
 refused "has a frame's name" --frames "$F/fr" "$F/fr/frame-000001.png"
 refused "a frame will take its name" --frames "$F/fr/" --png "$F/fr/frame-000002.png" "$PLAY"
 refused "a frame will take its name" --frames "$F/fr" --log "$F/fr/frame-1234567.png" "$PLAY"
@@ -171,7 +183,7 @@ ln -s ../victim "$WORK/links/frames/frame-000002.png"
 replay 0 --frames "$WORK/links/frames" "$PLAY"
 [ "$(cat "$WORK/links/victim")" = victim ] || fail "a frame was written through a link"
 [ -f "$WORK/links/frames/frame-000002.png" ] && [ ! -L "$WORK/links/frames/frame-000002.png" ] &&
-  [ "$($PNG size "$WORK/links/frames/frame-000002.png")" = 601x540 ] ||
+  [ "$($PNG size "$WORK/links/frames/frame-000002.png")" = 601x501 ] ||
   fail "the frame did not replace the link"
 
 # ---- An output written over an earlier file keeps that file's permissions -----------------------
@@ -208,6 +220,11 @@ status=$?
   fail "outputs over the size limit: status $status, $(cat "$ERR")"
 [ "$(ls -A "$WORK/run-full")" = big.log ] && [ "$(cat "$WORK/run-full/big.log")" = "earlier log" ] ||
   fail "failed outputs left $(ls -A "$WORK/run-full") behind, or changed the earlier log"
+(ulimit -f 4 && cd "$WORK/run-full" && "$REPLAY" --wav out.wav "$DATA/golden/swat.scr") 2>"$ERR"
+status=$?
+((status == 1)) && grep -q "cannot write the sound track out.wav: File too large" "$ERR" ||
+  fail "a sound track over the size limit: status $status, $(cat "$ERR")"
+[ "$(ls -A "$WORK/run-full")" = big.log ] || fail "a failed sound track left $(ls -A "$WORK/run-full")"
 mkdir "$WORK/run-full/frames"
 (ulimit -f 4 && cd "$WORK/run-full" && "$REPLAY" --frames frames "$PLAY") 2>"$ERR"
 status=$?
@@ -221,6 +238,10 @@ replay 1 --log /dev/full "$PLAY" &&
 (cd "$WORK" && "$REPLAY" --log /dev/stdout "$TITLE" | cat >"$WORK/piped.log")
 [ "$(cat "$WORK/piped.log")" = "EOF encountered in script file $TITLE" ] ||
   fail "a log into a pipe: $(cat "$WORK/piped.log")"
+# A pipe cannot be rewound: the track's header there gives its sizes as unknown.
+(cd "$WORK" && "$REPLAY" --wav /dev/stdout "$PLAY" | cat >"$WORK/piped.wav")
+[ "$(python3 "$(dirname "$0")/wav.py" "$WORK/piped.wav")" = "unknown 5512 silent" ] ||
+  fail "a sound track into a pipe: $(python3 "$(dirname "$0")/wav.py" "$WORK/piped.wav")"
 
 # ---- A script or output that is a named pipe never makes the tool wait ---------------------------
 mkfifo "$WORK/pipe"
@@ -259,7 +280,7 @@ LOG=$WORK/run/out.log
 grep -qx 'purple rectangle with bounding box (-15,15) to (15,-15) with line width 3' "$LOG" ||
   fail "the swatter does not rest at the origin"
 grep -qx 'white text at (-40,231), "Time: 0"' "$LOG" || fail "no time 0 after three ticks"
-[ "$($PNG size "$WORK/run/out.png")" = 601x540 ] || fail "the picture is not 601 x 540"
+[ "$($PNG size "$WORK/run/out.png")" = 601x501 ] || fail "the picture is not the window's 601 x 501"
 # The top bar between the button and the score, canvas (-150, 247), is black; the field at
 # canvas (10, -150) is white.
 [ "$($PNG pixel "$WORK/run/out.png" 150 3)" = "#000000" ] || fail "the top bar is not black"
@@ -284,6 +305,7 @@ frames=$(ls "$WORK/run/frames")
 [ "$frames" = "$(printf 'frame-%06d.png\n' 1 2 3 4 5 6 7)" ] || fail "--frames wrote: $frames"
 cmp -s "$WORK/run/frames/frame-000007.png" "$WORK/run/out.png" ||
   fail "the last frame is not the final picture"
+cp "$WORK/run/out.png" "$WORK/visible.png"
 [ "$($PNG pixel "$WORK/run/frames/frame-000001.png" 245 150)" = "#FF0000" ] ||
   fail "the first frame does not show the title's red disc"
 [ "$($PNG pixel "$WORK/run/frames/frame-000002.png" 150 3)" = "#000000" ] ||
@@ -291,6 +313,22 @@ cmp -s "$WORK/run/frames/frame-000007.png" "$WORK/run/out.png" ||
 replay 0 --frames "$WORK/run/every" --every 3 "$PLAY"
 [ "$(ls "$WORK/run/every")" = "$(printf 'frame-%06d.png\n' 1 2)" ] ||
   fail "--every 3 wrote: $(ls "$WORK/run/every")"
+# --whole-canvas: the 601 x 540 canvas, whose top 601 x 501 is the window's picture.
+replay 0 --whole-canvas --png out.png --frames frames "$PLAY"
+[ "$($PNG size "$WORK/run/out.png")" = 601x540 ] && [ "$($PNG size "$WORK/run/frames/frame-000007.png")" = 601x540 ] ||
+  fail "--whole-canvas did not save the whole canvas"
+$PNG same "$WORK/visible.png" "$WORK/run/out.png" 601 501 ||
+  fail "the whole canvas's top 601 x 501 is not the window's picture"
+
+# ---- --wav: the sound track over the replay's virtual time --------------------------------------
+# The game plays no sound, so its track is silent; it lasts the script's five ticks of 25 ms, 125
+# ms: 5,512 frames (125 x 44,100 / 1,000, rounded down).
+replay 0 --wav out.wav "$PLAY"
+[ "$(python3 "$(dirname "$0")/wav.py" "$WORK/run/out.wav")" = "44100 5512 silent" ] ||
+  fail "--wav wrote: $(python3 "$(dirname "$0")/wav.py" "$WORK/run/out.wav")"
+replay 0 --wav out.wav "$TITLE"
+[ "$(python3 "$(dirname "$0")/wav.py" "$WORK/run/out.wav")" = "44100 44100 silent" ] ||
+  fail "--wav of 40 ticks wrote: $(python3 "$(dirname "$0")/wav.py" "$WORK/run/out.wav")"
 
 # ---- A VELDO.SCR in the working directory is neither created, read nor changed -----------------
 replay 0 --log out.log "$TITLE"
@@ -311,10 +349,11 @@ cp "$TITLE" "$WORK/cwd/title.scr"
 # ---- The same script gives the same files, byte for byte ----------------------------------------
 SWAT=$DATA/golden/swat.scr
 for run in 1 2; do
-  replay 0 --trace --log out.log --png out.png --frames frames --every 5 "$SWAT" || continue
+  replay 0 --trace --log out.log --png out.png --frames frames --every 5 --wav out.wav "$SWAT" ||
+    continue
   mv "$WORK/run" "$WORK/same-$run"
 done
-for file in out.log out.png $(ls "$WORK/same-1/frames" | sed 's|^|frames/|'); do
+for file in out.log out.png out.wav $(ls "$WORK/same-1/frames" | sed 's|^|frames/|'); do
   cmp -s "$WORK/same-1/$file" "$WORK/same-2/$file" || fail "two replays differ in $file"
 done
 (($(ls "$WORK/same-1/frames" | wc -l) >= 10)) || fail "too few frames to compare"

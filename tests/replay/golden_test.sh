@@ -3,12 +3,15 @@
 # byte, the log that the independent model of the game's rules (tests/data/model.py) expects:
 # NAME.log for the final frame, and NAME.trace.log, where there is one, for every frame. The
 # expected logs are committed; the model is run too, to show that they are still its own. The
-# final picture must be NAME.png's, pixel for pixel.
+# final picture must be NAME.png's, pixel for pixel. VELDO_RUNNER, when set, is a program that
+# runs the tool (the Windows build's runs it under Wine).
 #   golden_test.sh <dovuvezuvir-replay> <tests/data>
 set -uo pipefail
 REPLAY=$(realpath "${1:?usage: golden_test.sh <dovuvezuvir-replay> <tests/data>}")
 DATA=$(realpath "${2:?usage: golden_test.sh <dovuvezuvir-replay> <tests/data>}")
 PNG_TOOL=$(realpath "$(dirname "$0")/png.py")
+
+replay() { ${VELDO_RUNNER:+"$VELDO_RUNNER"} "$REPLAY" "$@"; }
 
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
@@ -28,7 +31,7 @@ for script in *.scr; do
     expected=$name${mode:+.$mode}.log
     [ -f "$expected" ] || continue
     actual=$WORK/$expected
-    "$REPLAY" ${mode:+--trace} --log "$actual" "$script" || fail "$script: the replay failed"
+    replay ${mode:+--trace} --log "$actual" "$script" || fail "$script: the replay failed"
     if ! cmp -s "$expected" "$actual"; then
       fail "$script${mode:+ (--trace)}: the replay's log differs from the model's:"
       diff -u "$expected" "$actual" | head -n 40 >&2
@@ -48,7 +51,7 @@ pictures=0
 for script in *.scr; do
   name=${script%.scr}
   [ -f "$name.png" ] || [ -n "${VELDO_UPDATE_GOLDEN:-}" ] || continue
-  "$REPLAY" --png "$WORK/$name.png" "$script" 2>/dev/null || fail "$script: the replay failed"
+  replay --png "$WORK/$name.png" "$script" 2>/dev/null || fail "$script: the replay failed"
   if [ -n "${VELDO_UPDATE_GOLDEN:-}" ]; then
     cp "$WORK/$name.png" "$name.png"
   else

@@ -37,6 +37,29 @@ RED = (255, 0, 0)
 TITLE_TICKS = r"^(VELDO_PERIODIC\(\d+\);\n)?"
 WAIT_LIMIT = float(os.environ.get("VELDO_WAIT_LIMIT", "30"))
 
+# Runs in every page before its own scripts. A busy machine can hold a page back for any time, so
+# the tests never count wall-clock time: they count the page's own progress. `shown` counts the
+# pictures handed to any canvas but the log panel's; `beats` counts the turns of a 25 ms timer of
+# the page's own. The kit's ticks are timers on the same queue, so a page that has had 12 beats
+# has also had its ticks' chances to run.
+PROBE = """
+window.__veldoProbe = {shown: 0, beats: 0};
+(function() {
+  const counted = name => {
+    const original = CanvasRenderingContext2D.prototype[name];
+    CanvasRenderingContext2D.prototype[name] = function() {
+      if (this.canvas.id !== 'veldo-log') __veldoProbe.shown++;
+      return original.apply(this, arguments);
+    };
+  };
+  counted('putImageData');
+  counted('drawImage');
+  setInterval(() => __veldoProbe.beats++, 25);
+})();
+"""
+# A picture that no tick changed in this many beats stands still.
+STILL_BEATS = 12
+
 # The Run menu as the desktop shows it: text, shortcut, greyed.
 RUN_MENU = [
     ("Animate", "Ctrl+A", False),
@@ -77,15 +100,15 @@ def wait_until(what, condition, limit=WAIT_LIMIT):
 
 
 def png_rgb(png):
-    """The top 601 x 501 of a PNG picture, as RGB bytes."""
-    rgb = subprocess.run(["convert", png, "-crop", f"{WIDTH}x{HEIGHT}+0+0", "+repage", "-depth",
-                          "8", "rgb:-"], check=True, capture_output=True).stdout
-    assert len(rgb) == WIDTH * HEIGHT * 3, len(rgb)
+    """A picture of the window's 601 x 501, as RGB bytes."""
+    rgb = subprocess.run(["convert", png, "-depth", "8", "rgb:-"], check=True,
+                         capture_output=True).stdout
+    assert len(rgb) == WIDTH * HEIGHT * 3, f"{png} is not {WIDTH} x {HEIGHT}"
     return rgb
 
 
 def replay_picture(script, work, tool=None):
-    """The top 601 x 501 of a replay tool's final canvas (dovuvezuvir-replay's by default)."""
+    """A replay tool's final picture, the window's 601 x 501 (dovuvezuvir-replay's by default)."""
     png = os.path.join(work, "replayed.png")
     subprocess.run([tool or ARGS.replay, "--png", png, script], check=True, cwd=work,
                    stdout=subprocess.DEVNULL)
@@ -94,6 +117,27 @@ def replay_picture(script, work, tool=None):
 
 def differing_pixels(a, b):
     return sum(1 for i in range(0, len(a), 3) if a[i:i + 3] != b[i:i + 3])
+
+
+def start_chromium(profile, downloads=None):
+    """Debian's Chromium, headless, through its WebDriver, with a profile of its own."""
+    options = webdriver.ChromeOptions()
+    options.binary_location = "/usr/bin/chromium"
+    for argument in ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic",
+                     "--no-first-run", "--disable-background-networking",
+                     "--disable-component-update", "--disable-sync",
+                     "--window-size=1000,1200", f"--user-data-dir={profile}"]:
+        options.add_argument(argument)
+    if downloads:
+        options.add_experimental_option("prefs", {
+            "download.default_directory": downloads, "download.prompt_for_download": False})
+    options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+    driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+    if downloads:
+        driver.execute_cdp_cmd("Browser.setDownloadBehavior",
+                               {"behavior": "allow", "downloadPath": downloads})
+    driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": PROBE})
+    return driver
 
 
 class Browser(unittest.TestCase):
@@ -108,19 +152,7 @@ class Browser(unittest.TestCase):
         cls.base = f"http://127.0.0.1:{cls.server.server_address[1]}"
         cls.profile = tempfile.mkdtemp(prefix="veldo-chromium-")
         cls.downloads = tempfile.mkdtemp(prefix="veldo-downloads-")
-        options = webdriver.ChromeOptions()
-        options.binary_location = "/usr/bin/chromium"
-        for argument in ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic",
-                         "--no-first-run", "--disable-background-networking",
-                         "--disable-component-update", "--disable-sync",
-                         "--window-size=1000,1200", f"--user-data-dir={cls.profile}"]:
-            options.add_argument(argument)
-        options.add_experimental_option("prefs", {
-            "download.default_directory": cls.downloads, "download.prompt_for_download": False})
-        options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
-        cls.driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
-        cls.driver.execute_cdp_cmd("Browser.setDownloadBehavior",
-                                   {"behavior": "allow", "downloadPath": cls.downloads})
+        cls.driver = start_chromium(cls.profile, cls.downloads)
 
     @classmethod
     def tearDownClass(cls):
@@ -188,18 +220,33 @@ class Browser(unittest.TestCase):
         ActionChains(self.driver).key_down(Keys.CONTROL).send_keys(letter).key_up(
             Keys.CONTROL).perform()
 
-    def settled_picture(self):
-        """The picture once two looks 0.3 s apart agree (after a halt one tick may still come)."""
-        previous = [self.picture()]
+    def probe(self):
+        """(pictures shown, beats) of the page so far."""
+        return tuple(self.driver.execute_script(
+            "return [__veldoProbe.shown, __veldoProbe.beats]"))
 
-        def same():
-            time.sleep(0.3)
-            current = self.picture()
-            agreed = current == previous[0]
-            previous[0] = current
-            return agreed
-        wait_until("the picture to settle", same)
-        return previous[0]
+    def wait_beats(self, beats):
+        """Waits until the page has had `beats` more turns of its own timer."""
+        start = self.probe()[1]
+        wait_until(f"{beats} beats of the page", lambda: self.probe()[1] >= start + beats)
+
+    def wait_frames(self, frames):
+        """Waits until the page has shown `frames` more pictures."""
+        start = self.probe()[0]
+        wait_until(f"{frames} more pictures", lambda: self.probe()[0] >= start + frames)
+
+    def settled_picture(self):
+        """The picture once no new one has been shown for STILL_BEATS beats of the page."""
+        mark = [self.probe()]
+
+        def still():
+            shown, beats = self.probe()
+            if shown != mark[0][0]:
+                mark[0] = (shown, beats)
+                return False
+            return beats >= mark[0][1] + STILL_BEATS
+        wait_until("the picture to settle", still)
+        return self.picture()
 
     def menu_entries(self):
         return self.driver.execute_script("""
@@ -240,7 +287,7 @@ class Page(Browser):
 
     def test_a_click_starts_play_flies_come_and_ctrl_h_halts_until_ctrl_a(self):
         title = self.picture()
-        time.sleep(0.5)
+        self.wait_beats(20)
         self.assertEqual(self.picture(), title, "the title changed without input")
         self.start_play()
         wait_until("a fly on the field", self.has_fly)
@@ -248,12 +295,12 @@ class Page(Browser):
 
         self.ctrl("h")
         halted = self.settled_picture()
-        time.sleep(1.0)
+        self.wait_beats(40)
         self.assertEqual(differing_pixels(self.picture(), halted), 0,
-                         "the picture changed in the second after Ctrl+H")
+                         "the picture changed in the 40 beats after Ctrl+H")
 
         self.ctrl("a")
-        wait_until("the game to move again after Ctrl+A", lambda: self.picture() != halted, 3)
+        wait_until("the game to move again after Ctrl+A", lambda: self.picture() != halted)
 
     def test_the_run_menu_shows_the_desktops_entries_marks_and_greyed_lines(self):
         self.driver.find_element(By.CSS_SELECTOR, ".veldo-menu-title").click()
@@ -274,7 +321,7 @@ class Page(Browser):
         self.start_play_with_menu_closed()
         self.driver.find_element(By.CSS_SELECTOR, ".veldo-menu-title").click()
         frozen = self.picture()
-        time.sleep(0.6)
+        self.wait_beats(24)
         self.assertEqual(self.picture(), frozen, "the game moved while the menu was open")
 
         # The marks follow the kit: chosen with the mouse, and with the shortcuts.
@@ -326,13 +373,14 @@ class Page(Browser):
     def test_a_game_recorded_in_the_page_and_downloaded_replays_to_the_pages_picture(self):
         self.ctrl("r")
         self.start_play()
-        time.sleep(1.0)
+        # Play between the clicks is counted in pictures shown, about one a tick.
+        self.wait_frames(40)
         self.click(150, 300)  # a swing
-        time.sleep(0.4)
+        self.wait_frames(16)
         self.click(34, 13)  # the spawn button
-        time.sleep(0.6)
+        self.wait_frames(24)
         self.click(450, 200)
-        time.sleep(0.8)
+        self.wait_frames(32)
         self.ctrl("h")
         shown = self.settled_picture()
         self.ctrl("r")
@@ -353,7 +401,8 @@ class Page(Browser):
     def test_leaving_the_page_completes_the_recording_and_the_script_outlives_the_page(self):
         self.ctrl("r")
         self.start_play()
-        time.sleep(1.0)
+        # About a second of play: each tick shows a picture.
+        self.wait_frames(40)
         # The ticks since the click are an open run, written only when the recording ends.
         self.assertRegex(self.stored_script(), TITLE_TICKS + r"VELDO_MOUSE\(0, -150\);\n$")
         self.driver.get(self.base + "/")
@@ -417,6 +466,49 @@ class ExamplePage(Browser):
         self.assertEqual(differing_pixels(replay_picture(script, self.work, ARGS.pong), shown), 0,
                          "pong's replay of the page's recording differs from the page's picture")
 
+    def test_the_page_starts_sound_at_the_first_click_and_is_heard_after_it(self):
+        # The page's audio is tapped where it reaches the speakers: an analyser is put between
+        # the last node and the destination, and the loudest sample it has passed is kept.
+        tap = self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": """
+            window.veldoHeard = {analyser: null, peak: 0, contexts: 0};
+            const connect = AudioNode.prototype.connect;
+            AudioNode.prototype.connect = function(target, ...rest) {
+              if (!(target instanceof AudioDestinationNode) || this instanceof AnalyserNode)
+                return connect.call(this, target, ...rest);
+              const analyser = this.context.createAnalyser();
+              analyser.fftSize = 2048;
+              connect.call(this, analyser);
+              connect.call(analyser, target);
+              window.veldoHeard.analyser = analyser;
+              window.veldoHeard.contexts++;
+              const samples = new Float32Array(analyser.fftSize);
+              setInterval(() => {
+                analyser.getFloatTimeDomainData(samples);
+                for (const v of samples)
+                  window.veldoHeard.peak = Math.max(window.veldoHeard.peak, Math.abs(v));
+              }, 20);
+              return target;
+            };"""})
+        try:
+            self.open_game()
+            status = self.driver.find_element(By.ID, "veldo-status")
+            # Pong has loaded its sounds: the page says when sound will start, and starts none.
+            wait_until("the page to tell when sound starts",
+                       lambda: status.text == "Sound starts at the first click or key on the page.")
+            time.sleep(0.5)
+            self.assertEqual(self.driver.execute_script("return window.veldoHeard.contexts"), 0,
+                             "the page started its sound before a click or key")
+            # The click serves: an 880 Hz tone at volume 40, a tenth of the full range, then the
+            # ball's bounces.
+            self.click(300, 250)
+            wait_until("the serve to be heard",
+                       lambda: self.driver.execute_script("return window.veldoHeard.peak") > 0.05)
+            self.assertEqual(status.text, "", "the note about sound stayed after the click")
+            self.assertEqual(self.driver.execute_script("return window.veldoHeard.contexts"), 1)
+        finally:
+            self.driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument",
+                                        {"identifier": tap["identifier"]})
+
     def test_a_desktop_recording_of_pong_plays_back_to_its_golden_picture(self):
         script = os.path.join(ARGS.data, "examples", "pong.scr")
         self.driver.find_element(By.ID, "veldo-load").send_keys(script)
@@ -425,6 +517,30 @@ class ExamplePage(Browser):
         self.ctrl("p")
         wait_until("the end of the playback", lambda: not self.checked("Playback Script"))
         expected = png_rgb(os.path.join(ARGS.data, "examples", "pong.png"))
+        difference = differing_pixels(self.settled_picture(), expected)
+        self.assertEqual(difference, 0, f"the page's picture differs in {difference} pixels")
+
+
+class SpritesPage(Browser):
+    """The sprites example, whose page carries its picture file, critter.png, packed with it."""
+
+    def setUp(self):
+        self.work = tempfile.mkdtemp(prefix="veldo-web-test-")
+        self.driver.get(self.base + "/examples/sprites/")
+        self.driver.execute_script("localStorage.clear()")
+        self.driver.get(self.base + "/examples/sprites/")
+        self.canvas = self.driver.find_element(By.ID, "canvas")
+        # The page is up once the meadow, drawn from the picture, is there.
+        wait_until("the meadow", lambda: self.pixel(300, 400) != (255, 255, 255))
+
+    def test_the_desktop_recording_plays_back_to_its_golden_picture(self):
+        script = os.path.join(ARGS.data, "examples", "sprites.scr")
+        self.driver.find_element(By.ID, "veldo-load").send_keys(script)
+        wait_until("the page to load the script",
+                   lambda: "Loaded" in self.driver.find_element(By.ID, "veldo-status").text)
+        self.ctrl("p")
+        wait_until("the end of the playback", lambda: not self.checked("Playback Script"))
+        expected = png_rgb(os.path.join(ARGS.data, "examples", "sprites.png"))
         difference = differing_pixels(self.settled_picture(), expected)
         self.assertEqual(difference, 0, f"the page's picture differs in {difference} pixels")
 

@@ -2,7 +2,8 @@
 # The input a program asks for reaches it from a real window: the events example, run with
 # --all-input, reports the mouse's motion in canvas coordinates, right and middle clicks, and
 # special keys with their releases (Enter also types its character, between the two); a burst of
-# moves makes no more motion events than the ticks allow; Ctrl+Q still quits. The same program
+# moves makes no more motion events than the ticks allow; a key held when the window loses the
+# keyboard is let go; Ctrl+Q still quits. The same program
 # without the option (tests/window/test_input.sh) reports none of this.
 set -uo pipefail
 source "$(dirname "$0")/lib.sh"
@@ -68,6 +69,17 @@ order=$(grep -n -x -e "KEY_PRESS 10" -e "KBD 13" -e "KEY_RELEASE 10" "$EVENTS_OU
 press_keys "$LOG" Down
 wait_for_line "KEY_RELEASE 4"
 note "special keys arrive with their releases, from either window"
+
+# A key held while the keyboard goes to another window comes up there, where the kit never sees
+# it: the kit lets it go when its window loses the focus, and the program gets the release.
+focus_window "$GRAPHICS"
+xdotool keydown F7
+wait_for_line "KEY_PRESS 20"
+has_line "KEY_RELEASE 20" && fail "F7 came up while still held"
+focus_window "$LOG"
+wait_for_line "KEY_RELEASE 20"
+xdotool keyup F7
+note "a key held when the window loses the keyboard is let go"
 
 press_keys "$GRAPHICS" ctrl+q
 wait_for_exit "$EVENTS_PID"

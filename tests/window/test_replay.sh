@@ -114,13 +114,12 @@ REPLAYED="$ARTIFACTS/$TEST_NAME.replayed.png"
 rm -f "$REPLAYED"
 (cd "$ARTIFACTS" && "$REPLAY" --png "$REPLAYED" --log "$ARTIFACTS/$TEST_NAME.replayed.log" \
   "$SCRIPT_FILE") || fail "dovuvezuvir-replay failed on the recorded script"
-[ "$(identify -format '%wx%h' "$REPLAYED")" = 601x540 ] || fail "the replayed canvas is not 601x540"
-VISIBLE="$ARTIFACTS/$TEST_NAME.replayed-visible.png"
-convert "$REPLAYED" -crop "601x501+0+0" +repage "$VISIBLE"
+# The replay's picture is what the window shows: the same 601 x 501 as the screenshot's area.
+[ "$(identify -format '%wx%h' "$REPLAYED")" = 601x501 ] || fail "the replayed picture is not 601x501"
 grep -q '^white text at (-100,231), "Score: [1-9]' "$ARTIFACTS/$TEST_NAME.replayed.log" ||
   fail "the replayed game scored nothing, though a swing was aimed at a fly"
 
-difference=$(differing "$LIVE" "$VISIBLE")
+difference=$(differing "$LIVE" "$REPLAYED")
 if [ "$difference" != 0 ]; then
   compare "$LIVE" "$VISIBLE" "$ARTIFACTS/$TEST_NAME.difference.png" 2>/dev/null
   fail "the replay differs from the live picture in $difference pixels" \

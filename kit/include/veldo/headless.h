@@ -42,6 +42,9 @@ void ctrl_shortcut(char letter, bool in_log_window = false);
 void special_key_down(int key, bool in_log_window = false);
 void special_key_up(int key, bool in_log_window = false);
 void press_special_key(int key, bool in_log_window = false);
+// The graphics window (or the log window) loses the keyboard to another application: the keys held
+// are let go, as the desktop lets them go.
+void lose_focus(bool in_log_window = false);
 // A Run menu entry chosen with the mouse (its command id, 1..8).
 void choose_menu(int id);
 // The graphics window's close box.
@@ -62,7 +65,11 @@ void set_display_scale(int scale);
 void advance_clock(int milliseconds);
 int64_t clock_ms();
 // Called whenever the kit would wait with an empty queue, before the clock moves: the place to
-// inject the next input. Pass nullptr to remove it.
+// inject the next input. Between two events it is called at most 100 times at one instant of
+// virtual time: when what it queued by then has led to no event (moves or keys the program did not
+// ask for, menu commands), the clock moves on to the next timer before it is called again. So a
+// handler that queues input on every call never keeps time from moving, and a program that takes
+// no event is still ended by the stall guard (stall_quits()). Pass nullptr to remove it.
 void set_idle_handler(std::function<void()> handler);
 // The period of the graphics window's tick timer in ms, or 0 when it is not running.
 int tick_period_ms();
@@ -71,9 +78,18 @@ int tick_period_ms();
 bool tick_timer_paused();
 // How many quits the platform's stall guard has posted since reset(). It posts one, with a line on
 // stderr, when the kit would wait with no timer running and nothing queued, or when ten minutes of
-// virtual time pass without an event: a program that would wait for ever is ended rather than
-// hung. A test that ends on a quit expects this to stay 0 unless it waits that long on purpose.
+// virtual time pass without an event, whatever the idle handler queues: a program that would wait
+// for ever is ended rather than hung. A test that ends on a quit expects this to stay 0 unless it
+// waits that long on purpose.
 int stall_quits();
+
+// ---- Sound -------------------------------------------------------------------------------------
+
+// Called with the sound track as the virtual clock moves on: every frame from the clock's start,
+// in order, 44,100 a second, each a left and a right 16-bit sample (`count` frames, 2 x `count`
+// samples). A sound started at a time starts at that time's frame (t ms is frame t x 441 / 10,
+// rounded down). Silent until the program first uses sound; nullptr for no listener.
+void set_sound_listener(std::function<void(const int16_t* frames, int count)> listener);
 
 // ---- What can be observed ----------------------------------------------------------------------
 

@@ -54,13 +54,16 @@
  *   written as one line to "VELDO.SCR" in the working directory; playback (Ctrl+P, Ctrl+O) feeds
  *   those events back in place of live input. Since the events are all a program sees, a program
  *   that never reads the clock replays exactly. Every kind of event has its line, the ones asked
- *   for with kit_enable_input() included (see "More input" below).
+ *   for with kit_enable_input() included (see "More input" below), and so does what the kit tells
+ *   a program besides its events: the random numbers of kit_random() and the keys kit_key_down()
+ *   says are held replay as they were recorded.
  *
  * - One thread: call the kit from one thread only, and call kit_open() before anything but
- *   kit_use_platform(), kit_log(), the colour look-ups and definitions and the text
- *   measurements. A call that needs the windows, made before kit_open(), does nothing, returns at
- *   once (kit_await_event() returns VELDO_QUIT, the others what their comment below says) and
- *   names itself in one line on stderr, once.
+ *   kit_use_platform(), kit_log(), the colour look-ups and definitions, the text measurements and
+ *   the loading, measuring and freeing of images and sounds. A call that needs the windows, made
+ *   before kit_open(), does nothing, returns at once (kit_await_event() returns VELDO_QUIT, the
+ *   others what their comment below says) and names itself in one line on stderr, once (for the
+ *   sound calls: it plays nothing and returns 0).
  */
 #ifndef VELDO_KIT_H
 #define VELDO_KIT_H
@@ -69,8 +72,12 @@
 extern "C" {
 #endif
 
-/* Lets the compiler check the arguments of the printf-like operations against their format. */
-#if defined(__GNUC__)
+/* Lets the compiler check the arguments of the printf-like operations against their format. The
+ * kit formats as C99 does on every system, Windows included (%zu, %lld), whatever the program's
+ * own printf does there. */
+#if defined(__MINGW32__)
+#define VELDO_PRINTF(fmt, args) __attribute__((format(gnu_printf, fmt, args)))
+#elif defined(__GNUC__)
 #define VELDO_PRINTF(fmt, args) __attribute__((format(printf, fmt, args)))
 #else
 #define VELDO_PRINTF(fmt, args)
@@ -178,9 +185,10 @@ enum {
 
 /* ---- Opening and closing ------------------------------------------------------------------ */
 
-/* Chooses the platform before kit_open(): "gtk" (the default, a real desktop) or "headless" (no
- * display, virtual clock; see veldo/headless.h). Returns 1 when the name is known, else 0; after
- * kit_open() it returns 0 and changes nothing. */
+/* Chooses the platform before kit_open(): "gtk" (the default on Linux, a real desktop), "win32"
+ * (the default on Windows, and there instead of "gtk") or "headless" (no display, virtual clock;
+ * see veldo/headless.h). Returns 1 when the name is known, else 0; after kit_open() it returns 0
+ * and changes nothing. */
 int kit_use_platform(const char* name);
 
 /* Creates the graphics window "VELDO Graphics" with its Run menu, the log window "VELDO Text",
@@ -250,6 +258,56 @@ int kit_set_animation(int code);
  * kind the program has not asked for ends playback as a line the kit does not know, so a program
  * that asks for nothing new sees exactly what it saw before. */
 int kit_enable_input(int flags);
+
+/* ---- Keys held ------------------------------------------------------------------------------ */
+
+/* Whether a key is held down now: a special key by its VELDO_KEY_ code, or a character key, with a
+ * code 32..126, by the character it types (a letter in either case: kit_key_down('a') and
+ * kit_key_down('A') both ask about the A key; '1' and '!' are told apart by what the key typed
+ * when it went down). The answer is the kit's view as of the event kit_await_event() last
+ * returned: the kit follows every key going down and up in its windows, whatever the program has
+ * asked for with kit_enable_input(), so a program that takes only clicks and characters gets the
+ * same answers as one that takes every press and release. A key pressed while Ctrl is held is a
+ * shortcut, not a key held. When the kit's windows lose the keyboard to another window, the keys
+ * held are let go as if released there (a program that asked for releases gets VELDO_KEY_RELEASE
+ * for them), since their releases will never reach the kit. Returns 1 or 0; 0 for a code no key
+ * has, and before kit_open().
+ *
+ * It holds in replays: a scripted event comes with the keys as they were held at that event in the
+ * recorded run. A script's press, release and character lines say most of it; where the keys held
+ * differ from what those lines say (a character key was let go, or a key was pressed that the
+ * program does not take as an event), the recording writes the keys held in a line of their own
+ * before the event, "VELDO_ALL_HELD(3, 97);" (Right and the A key held; "VELDO_ALL_HELD();" for
+ * none). A program that never calls kit_key_down() records no such line. A kit that does not know
+ * the line ends playback at it, as at any line it does not know. */
+int kit_key_down(int code);
+
+/* ---- Random numbers ----------------------------------------------------------------------- */
+
+/* A random whole number from 0 to n - 1, each equally likely. A range below 1 is used as 1 (the
+ * result is 0), with the message "Range of <n> not possible, using range 1". May be called before
+ * kit_open().
+ *
+ * The generator is SplitMix64: a 64-bit state s, and each step adds 0x9E3779B97F4A7C15 to s
+ * (mod 2^64) and gives z = s; z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9;
+ * z = (z ^ (z >> 27)) * 0x94D049BB133111EB; z ^ (z >> 31), all in unsigned 64-bit arithmetic. A
+ * number for n takes steps until z >= 2^64 mod n and returns z mod n, so no result is favoured.
+ * kit_seed(seed) sets s to seed; after k steps s is seed + k * 0x9E3779B97F4A7C15. A program that
+ * never seeds is seeded from the clock at its first number, and so draws other numbers each run.
+ *
+ * Recorded runs replay with the same numbers. Once the program has used the generator, a recording
+ * writes its state before the first event after each change, in a line of its own:
+ * "VELDO_SEED(seed, steps);", the generator seeded with `seed` and `steps` steps on. Playback sets
+ * the generator so and goes on to the event; a replay with the replay driver (veldo/replay.h) also
+ * seeds the generator with the script's first such seed before the program starts, so that the
+ * numbers drawn before the first event match too. A program that never calls kit_random() or
+ * kit_seed() records no such line. A kit that does not know the line ends playback at it, as at any
+ * line it does not know; every event before it plays as recorded. */
+int kit_random(int n);
+
+/* Seeds the generator: the numbers that follow are the same for the same seed on every machine
+ * and every platform. Returns 1. May be called before kit_open(). */
+int kit_seed(unsigned seed);
 
 /* ---- The log window ----------------------------------------------------------------------- */
 
@@ -370,6 +428,79 @@ int kit_printf(int colour, int x, int y, int size, const char* format, ...) VELD
  * Logs "Clearing the graphics window". Returns 1. */
 int kit_clear(void);
 
+/* ---- Pictures: images read from files and drawn onto the canvas ---------------------------- */
+
+/* Reads a picture file and keeps it for drawing: PNG (every colour type and bit depth, with its
+ * transparency; a 16-bit channel keeps its high byte), JPEG, BMP or GIF (its first frame). Colours
+ * are taken as the file holds them (no colour profile or gamma is applied). Returns the image's
+ * number, 1 or more, for the calls below; numbers are never given out twice in a run, so a number
+ * kept after kit_free_image() names no image rather than another one.
+ *
+ * Where the file is: an absolute path is taken as it is. A relative one is looked for in the
+ * working directory, then in the folder of the script file (a replay's script, in a replay: see
+ * veldo/replay.h), then in the folder of the program's executable; the first that has it is read.
+ * So a program that ships "ship.png" beside itself finds it from any directory it is started in,
+ * and a web page finds the files packed with it (see the README).
+ *
+ * Limits, checked on the file's header before any memory is taken for its pixels: at most 8192 x
+ * 8192 pixels, and every image held takes 4 bytes a pixel, at most 256 MB together (free what is
+ * no longer drawn). While a file is read, the decoder may take at most 40 bytes a pixel of its
+ * size and 4 MB more, so a file whose data unpacks to more than its size (a compression bomb) is
+ * refused as damaged, never given the memory.
+ *
+ * When the file cannot be loaded, returns 0 and writes one message "Cannot load the image <path>:
+ * <why>", whether or not logging is on, where <why> is one of: "no such file (looked in <the
+ * folders>)", "it is a directory", "not a regular file", the system's reason the file cannot be
+ * opened or read ("Permission denied"), "not a PNG, JPEG, BMP or GIF file", "too large (W x H
+ * pixels; at most 8192 x 8192)", "too large (W x H pixels would take the images held past 256 MB;
+ * kit_free_image() frees some)", "truncated PNG file" (also for the other formats: the file ends
+ * inside the picture), "damaged PNG file (<what was wrong>)", "not enough memory", "too many
+ * images loaded in this run (16777216)" or "no file name" (a NULL or empty path). Loading never
+ * ends the program. May be called before kit_open(); loading logs nothing else. */
+int kit_load_image(const char* path);
+
+/* The image's width and height in pixels; 0 for a number that names no loaded image. */
+int kit_image_width(int image);
+int kit_image_height(int image);
+
+/* Forgets the image and frees its memory; its number names no image from then on. Returns 1, or
+ * 0 with the message "Illegal image <image>; freeing nothing." for a number that names no loaded
+ * image. May be called before kit_open(). */
+int kit_free_image(int image);
+
+/* How a picture's pixels go over the canvas: by their alpha, as the file holds it (straight, not
+ * premultiplied), channel by channel, with the canvas's value d, the picture's s and its alpha a
+ * (each 0..255):
+ *
+ *     new d = (a * s + (255 - a) * d + 127) / 255      (integer division: rounded to nearest)
+ *
+ * So a fully opaque pixel (a = 255) is drawn exactly, and a fully transparent one (a = 0) leaves
+ * the canvas exactly as it was. Nothing is smoothed: a scaled pixel is a block of one colour.
+ * Pictures are placed like a rectangle's first corner: (x, y) is the canvas point of the picture's
+ * top-left pixel, and its rows go down the canvas from there. Like every drawing, what falls off
+ * the canvas is lost. */
+
+/* Draws the whole image with its top-left pixel at canvas point (x, y). Logs
+ * "image <file name> at (x,y)", naming the image by its file's name without its folders. An image
+ * number that names no loaded image draws nothing, with the message "Illegal image <image>;
+ * drawing nothing." Returns 1, or 0 when nothing could be drawn for that reason (or before
+ * kit_open()). */
+int kit_draw_image(int image, int x, int y);
+
+/* Draws the w x h part of the image whose top-left pixel is (sx, sy) in the image (image pixels,
+ * counted from its top-left pixel with y going DOWN, as picture editors count them), `scale`
+ * times larger: each image pixel becomes a scale x scale block of canvas pixels, the part's
+ * top-left block at canvas point (x, y). For sprite sheets, tiles and pixel art. Corrections, in
+ * this order, each with a message: an image number that names no image draws nothing ("Illegal
+ * image <image>; drawing nothing.", and 0 is returned); a scale below 1 is used as 1 and one above
+ * 64 as 64 ("Scale of 0 not possible, using scale 1"); a part reaching outside the image (or of a
+ * negative size) is cut to it, and what remains is drawn where it would have been drawn ("Part
+ * (-4,0) 16 x 16 not inside image sheet.png (64 x 32), drawing (0,0) 12 x 16", or "..., drawing
+ * nothing" when nothing remains). Logs "part (sx,sy) w x h of image <file name> at (x,y), scale s"
+ * with the part, its place and the scale as drawn. Returns 1 (0 for an illegal image, or before
+ * kit_open()). */
+int kit_draw_image_part(int image, int sx, int sy, int w, int h, int x, int y, int scale);
+
 /* ---- Measuring text: the pixels kit_text() will use, without drawing or logging ------------ */
 
 /* The width in pixels of `text` drawn by kit_text() at `size`: the advance width of its widest
@@ -391,6 +522,77 @@ int kit_text_line_height(int size);
  * when the picture cannot be saved, with the message "Cannot save the picture <path>: <reason>"
  * in the log window. Before kit_open() it returns 0 and changes nothing. */
 int kit_save_png(const char* path);
+
+/* ---- Sound ---------------------------------------------------------------------------------- */
+
+/* The kit mixes every sound itself into one stream of 44,100 frames a second, 16-bit stereo, and
+ * hands it to the platform: on the desktop to PipeWire, PulseAudio or ALSA, whichever the machine
+ * has (through SDL 2; SDL_AUDIODRIVER=pipewire, pulseaudio or alsa in the environment picks one),
+ * in a browser to Web Audio; Windows has no sound output yet. The headless platform hears
+ * nothing, but a replay writes the sound track it would have heard to a WAV file (--wav, see
+ * veldo/replay.h), the same file on every system.
+ *
+ * - Time: a sound starts at the kit's clock time of the call that starts it: at once on a real
+ *   device (as soon as it takes new sound, a few milliseconds), and on the headless platform at
+ *   the virtual clock's time, to the frame (the frame of t ms is t x 441 / 10, rounded down).
+ *   What is heard depends on which sounds were started, stopped and freed, and when, and on
+ *   nothing else, so a replay sounds exactly like the program it replays.
+ * - Voices: up to VELDO_VOICES sounds and tones play at once, the same sound several times
+ *   included; starting one more cuts off the voice that started first.
+ * - Mixing: each voice's samples are multiplied by its volume (0..100); for every frame, the sum
+ *   over the voices sounding is divided by 100 (rounding toward zero) and clipped to the 16-bit
+ *   range, -32768..32767. So one sound at volume 100 plays exactly as it was loaded.
+ * - The sound output opens at the first kit_load_sound(), kit_play_sound() or kit_tone() after
+ *   kit_open(), so a program without sound never touches the sound device; kit_close() stops
+ *   every sound and closes it. Without a sound device, or when the device fails later, the log
+ *   says so in one line ("No sound output (<reason>); the program goes on without sound", or
+ *   "Sound output lost (<reason>); ...", also for a device that has taken no sound for 3 seconds)
+ *   and the program goes on, silent: every call still works. The kit never waits for the device:
+ *   a device that falls behind only has new sounds dropped meanwhile ("The sound output takes no
+ *   more sounds for now; sounds are dropped until it does", once).
+ * - A browser allows sound only after the user's first click or key on the page: the page starts
+ *   the sound output then, and sounds started before it are not played (the log says so once).
+ * - Logging: while drawing-call logging is on, every call below except a failed load writes one
+ *   line describing itself, as the drawing calls do. */
+
+/* How many sounds and tones play at once. */
+enum { VELDO_VOICES = 16 };
+
+/* Loads a sound file: WAV (PCM, 8- or 16-bit, mono or stereo, 1,000 to 384,000 frames a second)
+ * or Ogg Vorbis (mono, stereo, or more channels mixed down to two). It is converted once, here,
+ * to the kit's 44,100 Hz stereo; another rate by linear interpolation between neighbouring
+ * samples, rounded toward zero. A sound may last up to 10 minutes and its file hold up to 256 MB.
+ * A relative path is looked for in the working directory, then beside the program (in the
+ * directory of its executable), so a program finds the sounds it was built with from wherever it
+ * is started. Returns the sound's number, the lowest one free (> 0); or 0, with the message
+ * "Cannot load the sound <path>: <reason>" in the log, for a file it cannot read, and when 1024
+ * sounds are loaded already. Logs "Sound <n> loaded from <path>, <ms> ms". May be called before
+ * kit_open(). */
+int kit_load_sound(const char* path);
+
+/* Starts sound `sound` at `volume`, 0 (silent) to 100 (as loaded); a volume below 0 is used as 0
+ * and one above 100 as 100, with a message ("Volume of 150 not possible, using volume 100").
+ * Returns 1; or 0, with the message "No sound <n>; nothing played", for a number that names no
+ * loaded sound. Logs "Playing sound <n> at volume <v>". */
+int kit_play_sound(int sound, int volume);
+
+/* Plays a tone of `frequency` Hz for `milliseconds` at `volume`, without any file: a square wave
+ * of a quarter of the full range at volume 100, faded in over its first 5 ms and out over its
+ * last 5 ms so that it starts and ends without a click. It takes a voice as a sound does.
+ * Corrections, each with a message: a frequency below 20 Hz is used as 20 and one above 20,000 as
+ * 20,000 ("Frequency of 5 not possible, using frequency 20"); a negative duration as its
+ * magnitude and one above 10,000 ms as 10,000 ("Duration of -50 not possible, using duration
+ * 50"); the volume as kit_play_sound() corrects it. Logs "Tone of <f> Hz for <ms> ms at volume
+ * <v>". Returns 1. */
+int kit_tone(int frequency, int milliseconds, int volume);
+
+/* Stops every sound and tone at once. Logs "Stopping every sound". Returns 1. */
+int kit_stop_sounds(void);
+
+/* Frees a loaded sound: its voices stop, and its number names no sound until a load takes it
+ * again. Returns 1; or 0, with the message "No sound <n> to free", for a number that names no
+ * loaded sound. Logs "Freeing sound <n>". May be called before kit_open(). */
+int kit_free_sound(int sound);
 
 #ifdef __cplusplus
 }

@@ -11,6 +11,7 @@
 // program sleeps in poll(2) instead of spinning.
 #include "../backend.h"
 #include "../scale.h"
+#include "sdl_sound.h"
 
 #include <X11/Xlib.h>
 #include <gdk/gdk.h>
@@ -339,6 +340,12 @@ void on_scale_factor(GtkWidget* toplevel, GParamSpec*, gpointer data) {
   window_scale_changed(window, gtk_widget_get_scale_factor(toplevel));
   if (NativeWindow* native = find_native(window))
     gtk_widget_queue_draw(native->area);
+}
+
+// The keys held when a window loses the keyboard come up where the kit never sees them.
+gboolean on_focus_out(GtkWidget*, GdkEventFocus*, gpointer data) {
+  post_message(data_window(data), WM_KILLFOCUS, 0, 0);
+  return FALSE;
 }
 
 // ---- Mouse, paint, size, close -----------------------------------------------------------------
@@ -909,6 +916,8 @@ void native_window_created(Window window, const WindowDesc& desc) {
                    window_data(window));
   g_signal_connect(native.toplevel, "key-release-event", G_CALLBACK(on_key_release),
                    window_data(window));
+  g_signal_connect(native.toplevel, "focus-out-event", G_CALLBACK(on_focus_out),
+                   window_data(window));
   g_signal_connect(native.toplevel, "map-event", G_CALLBACK(on_map), window_data(window));
   g_signal_connect(native.toplevel, "configure-event", G_CALLBACK(on_configure),
                    window_data(window));
@@ -1010,6 +1019,9 @@ const Backend& gtk_backend() {
       .poll = native_poll,
       .wait = native_wait,
       .quit_on_signals = native_quit_on_signals,
+      .sound_open = sdl_sound::open,
+      .sound_state = sdl_sound::state,
+      .sound_close = sdl_sound::close,
   };
   return backend;
 }

@@ -13,6 +13,7 @@
 #include "../backend.h"
 #include "../scale.h"
 #include "web_keys.h"
+#include "web_sound.h"
 
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
@@ -229,6 +230,15 @@ EM_BOOL on_key(int type, const EmscriptenKeyboardEvent* event, void*) {
              : EM_FALSE;
 }
 
+// The keys held when the page loses the keyboard come up where it never sees them.
+EM_BOOL on_blur(int, const EmscriptenFocusEvent*, void*) {
+  if (const Window window = keyboard_window(); window != 0) {
+    post_message(window, WM_KILLFOCUS, 0, 0);
+    veldo_web_wake();
+  }
+  return EM_FALSE;
+}
+
 // ---- The menu model, for the page
 // ----------------------------------------------------------------
 
@@ -283,6 +293,7 @@ bool web_start_up(char* why, int why_size) {
   }
   emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, on_key);
   emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, on_key);
+  emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, on_blur);
   last_yield_ms = emscripten_get_now();
   return true;
 }
@@ -376,6 +387,9 @@ const Backend& web_backend() {
       .poll = web_poll,
       .wait = web_wait,
       .quit_on_signals = web_quit_on_signals,
+      .sound_open = web_sound::open,
+      .sound_state = web_sound::state,
+      .sound_close = web_sound::close,
   };
   return backend;
 }
