@@ -45,15 +45,28 @@ WAIT_LIMIT = float(os.environ.get("VELDO_WAIT_LIMIT", "30"))
 PROBE = """
 window.__veldoProbe = {shown: 0, beats: 0};
 (function() {
-  const counted = name => {
-    const original = CanvasRenderingContext2D.prototype[name];
-    CanvasRenderingContext2D.prototype[name] = function() {
-      if (this.canvas.id !== 'veldo-log') __veldoProbe.shown++;
+  // A canvas whose drawing went to the compositor (transferControlToOffscreen) is drawn through
+  // an OffscreenCanvas: that one keeps the element's id, so that the log's pictures are told apart.
+  if (window.HTMLCanvasElement && HTMLCanvasElement.prototype.transferControlToOffscreen) {
+    const transfer = HTMLCanvasElement.prototype.transferControlToOffscreen;
+    HTMLCanvasElement.prototype.transferControlToOffscreen = function() {
+      const offscreen = transfer.apply(this, arguments);
+      offscreen.__veldoId = this.id;
+      return offscreen;
+    };
+  }
+  const counted = (prototype, name) => {
+    const original = prototype[name];
+    prototype[name] = function() {
+      if ((this.canvas.id || this.canvas.__veldoId) !== 'veldo-log') __veldoProbe.shown++;
       return original.apply(this, arguments);
     };
   };
-  counted('putImageData');
-  counted('drawImage');
+  for (const context of [window.CanvasRenderingContext2D, window.OffscreenCanvasRenderingContext2D]) {
+    if (!context) continue;
+    counted(context.prototype, 'putImageData');
+    counted(context.prototype, 'drawImage');
+  }
   setInterval(() => __veldoProbe.beats++, 25);
 })();
 """

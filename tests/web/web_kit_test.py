@@ -114,9 +114,14 @@ class WebKit(unittest.TestCase):
             canvas = driver.find_element(By.ID, "canvas")
 
             def pixel(x, y):
-                return tuple(driver.execute_script(
-                    "return Array.from(document.getElementById('canvas').getContext('2d')"
-                    ".getImageData(arguments[0], arguments[1], 1, 1).data.slice(0, 3))", x, y))
+                # The page's own copy of the picture: the canvas element may have handed its
+                # drawing to the compositor, and then has no context to read back.
+                found = driver.execute_script("""
+                    const picture = window.Module && Module.veldoPicture && Module.veldoPicture();
+                    if (!picture) return null;
+                    const i = (arguments[1] * picture.width + arguments[0]) * 4;
+                    return Array.from(picture.data.slice(i, i + 3));""", x, y)
+                return tuple(found) if found else None
 
             # The disc the data file asked for: blue, 81 pixels across, at the centre.
             wait_until("the disc of assets/disc.txt", lambda: pixel(300, 250) == BLUE)

@@ -15,11 +15,14 @@ prefix=$1
 shift
 export WINEPREFIX=$prefix WINEARCH=win64 WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-if [ ! -f "$prefix/.veldo-ready" ]; then
+# The mark names the way the prefix is made: a prefix made an earlier way (a build folder kept from
+# before) is made ready again this way.
+ready=$prefix/.veldo-ready-2
+if [ ! -f "$ready" ]; then
   mkdir -p "$prefix"
   exec 8>"$prefix.lock"
   flock 8
-  if [ ! -f "$prefix/.veldo-ready" ]; then
+  if [ ! -f "$ready" ]; then
     wineboot --init >/dev/null 2>&1 || {
       echo "wine-run: wineboot could not make the prefix $prefix" >&2
       exit 1
@@ -33,7 +36,7 @@ if [ ! -f "$prefix/.veldo-ready" ]; then
         mkdir "$folder"
       fi
     done
-    touch "$prefix/.veldo-ready"
+    touch "$ready"
   fi
   exec 8>&-
 fi

@@ -19,9 +19,13 @@ mergeInto(LibraryManager.library, {
       return window.AudioContext || window.webkitAudioContext || null;
     },
 
-    // The first click or key: the moment a browser lets the page start its sound.
-    start: function() {
+    // The first click or key: the moment a browser lets the page start its sound. The canvas takes
+    // the mouse's pointerdown for itself (its default action, the mousedown that would follow, is
+    // cancelled), so that one counts too; a finger counts when it is lifted (touchend), as
+    // browsers have it.
+    start: function(event) {
       if (!VeldoSound.wanted || VeldoSound.context || VeldoSound.failed) return;
+      if (event && event.type === 'pointerdown' && event.pointerType !== 'mouse') return;
       var Context = VeldoSound.contextClass();
       try {
         var context = new Context({sampleRate: 44100});
@@ -57,12 +61,14 @@ mergeInto(LibraryManager.library, {
     },
 
     listen: function() {
+      window.addEventListener('pointerdown', VeldoSound.start, true);
       window.addEventListener('mousedown', VeldoSound.start, true);
       window.addEventListener('keydown', VeldoSound.start, true);
       window.addEventListener('touchend', VeldoSound.start, true);
     },
 
     stopListening: function() {
+      window.removeEventListener('pointerdown', VeldoSound.start, true);
       window.removeEventListener('mousedown', VeldoSound.start, true);
       window.removeEventListener('keydown', VeldoSound.start, true);
       window.removeEventListener('touchend', VeldoSound.start, true);
