@@ -11,6 +11,11 @@ Prints, each with the goal it is measured against:
     while it runs;
   - the ticks the game receives a second at its 25 ms period (goal: 40 +- 1), counted from a
     recording made in the page (Ctrl+R, play, Ctrl+R) over the time between the two key presses;
+  - the game at full load (filled to 50 flies with the spawn button): the page's CPU, all of the
+    browser's processes, beside the desktop game's and its X server's (bench/game_cpu.sh, run
+    here too) (goals: the page at most twice the desktop's two together, the desktop game at
+    most 5%), and what the browser takes for showing 40 frames a second on a page that computes
+    nothing;
   - the headless play loop (bench/play: 50 flies, 200 debris particles, both announcements, each
     pass taking an event, stepping the game and redrawing the whole frame) natively and compiled
     to WebAssembly in Chromium: the same program, the same work, the same frames; the ratio of
@@ -40,16 +45,17 @@ CHROMIUM_ARGS = ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic"
                  "--disable-background-networking", "--disable-component-update",
                  "--disable-sync", "--window-size=1000,1200"]
 
-# Runs in the page before its own scripts: notes when a painted frame first shows the title's
-# red disc, and when each key reaches the page.
+# Runs in the page before its own scripts: notes when a frame first shows the title's red disc (the
+# page's picture, as the canvas shows it), and when each key reaches the page.
 WATCH_PAGE = """
 window.__veldo = {titleMs: null, keys: []};
 addEventListener('keydown', e => __veldo.keys.push([e.key, performance.now()]), true);
 (function look() {
-  const c = document.getElementById('canvas');
-  if (c) {
-    const p = c.getContext('2d').getImageData(245, 150, 1, 1).data;
-    if (p[0] === 255 && p[1] === 0 && p[2] === 0) { __veldo.titleMs = performance.now(); return; }
+  if (!location.pathname.startsWith('/dovuvezuvir/')) return;
+  const picture = window.Module && Module.veldoPicture && Module.veldoPicture();
+  if (picture) {
+    const i = (150 * picture.width + 245) * 4, p = picture.data;
+    if (p[i] === 255 && p[i + 1] === 0 && p[i + 2] === 0) { __veldo.titleMs = performance.now(); return; }
   }
   requestAnimationFrame(look);
 })();
@@ -119,6 +125,78 @@ class Browser:
     def ctrl(self, letter):
         ActionChains(self.driver).key_down(Keys.CONTROL).send_keys(letter).key_up(
             Keys.CONTROL).perform()
+
+
+def desktop_full_load(native):
+    """The desktop game filled to 50 flies under Xvfb, as bench/game_cpu.sh measures it: the game's
+    and its X server's shares of a core."""
+    script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "game_cpu.sh")
+    out = subprocess.run(["bash", script, native], capture_output=True, text=True,
+                         timeout=600).stdout
+    found = re.search(r"game: ([\d.]+)% of one core.*Xvfb: ([\d.]+)%", out)
+    if not found:
+        raise SystemExit(f"web_bench: bench/game_cpu.sh measured nothing:\n{out}")
+    return float(found.group(1)), float(found.group(2))
+
+
+def page_full_load(browser, base):
+    """The game's page filled to 50 flies as a player fills it (a click into play, then the spawn
+    button until the table is full): the browser's share of a core over ten seconds."""
+    driver = browser.driver
+    driver.get(base + "/dovuvezuvir/")
+    browser.wait("the title screen",
+                 lambda: driver.execute_script("return __veldo.titleMs") is not None)
+    canvas = driver.find_element(By.ID, "canvas")
+    width, height, ratio = driver.execute_script(
+        "const r = arguments[0].getBoundingClientRect(); return [r.width, r.height, "
+        "devicePixelRatio];", canvas)
+    # The canvas is the picture's size in whole blocks of device pixels, rounded up to whole CSS
+    # pixels.
+    pixel = (width * ratio // 601) / ratio
+
+    def click(x, y):
+        ActionChains(driver).move_to_element_with_offset(
+            canvas, (x + 0.5) * pixel - width / 2, (y + 0.5) * pixel - height / 2).click().perform()
+    # Canvas (x, y) is canvas pixel (300 + x, 250 - y): the field starts play, the spawn button
+    # at (-266, 237) adds a fly per click on top of the two that ticks bring.
+    click(300, 400)
+    time.sleep(0.5)
+    for _ in range(48):
+        click(34, 13)
+    time.sleep(2.0)
+    return browser.core_share(10.0)
+
+
+# A page that only shows ready-made pictures: eight 601 x 501 frames, made once, put on an opaque
+# canvas handed to the compositor (as the kit's page does) one every 25 ms.
+FRAMES_ONLY = """
+document.body.innerHTML = '<canvas id="c" width="601" height="501"></canvas>';
+const canvas = document.getElementById('c');
+const view = canvas.transferControlToOffscreen ? canvas.transferControlToOffscreen() : canvas;
+const context = view.getContext('2d', {alpha: false});
+const frames = [];
+for (let n = 0; n < 8; n++) {
+  const image = new ImageData(601, 501);
+  for (let i = 0; i < image.data.length; i += 4) {
+    const x = (i / 4) % 601, y = Math.floor(i / 4 / 601);
+    image.data.set([(x * 3 + n * 17) & 255, (y * 5 + n * 29) & 255, 128, 255], i);
+  }
+  frames.push(image);
+}
+let shown = 0;
+(function next() {
+  context.putImageData(frames[shown++ % 8], 0, 0);
+  setTimeout(next, 25);
+})();
+"""
+
+
+def frames_only(browser):
+    """The browser's share of a core for showing 40 ready-made canvas frames a second."""
+    browser.driver.get("about:blank")
+    browser.driver.execute_script(FRAMES_ONLY)
+    time.sleep(2.0)
+    return browser.core_share(10.0)
 
 
 def page_size(folder):
@@ -192,6 +270,19 @@ def main():
         rate = ticks / ((keys[1] - keys[0]) / 1000.0)
         print(f"  {ticks} ticks recorded in {(keys[1] - keys[0]) / 1000.0:.2f} s: {rate:.2f} a "
               f"second at 25 ms (goal: 40 +- 1, {'met' if abs(rate - 40) <= 1 else 'MISSED'})")
+
+        print("the game at full load (50 flies), in the page and on the desktop, in this run")
+        desktop_game, desktop_x = desktop_full_load(args.native)
+        desktop = desktop_game + desktop_x
+        print(f"  desktop (bench/game_cpu.sh, under Xvfb): the game {desktop_game:.1f}% of a core "
+              f"(goal: at most 5%, {'met' if desktop_game <= 5.0 else 'MISSED'}), its X server "
+              f"{desktop_x:.1f}%: {desktop:.1f}% together")
+        page = page_full_load(browser, base)
+        print(f"  page: {page:.1f}% of a core, all of the browser's processes (goal: at most twice "
+              f"the desktop's {desktop:.1f}%, {page / desktop:.2f} times it, "
+              f"{'met' if page <= 2 * desktop else 'MISSED'})")
+        print(f"  of which the browser's part: a page that only shows 40 ready-made 601 x 501 "
+              f"frames a second takes {frames_only(browser):.1f}%")
 
         print("the headless play loop (bench/play), the same program natively and in Chromium")
         native = subprocess.run([native_play], capture_output=True, text=True, check=True).stdout

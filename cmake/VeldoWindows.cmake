@@ -103,16 +103,20 @@ add_custom_command(OUTPUT ${VELDO_ICON_FILE}
   DEPENDS ${VELDO_ICON_PNGS} ${VELDO_ICON_LARGEST} VERBATIM)
 add_custom_target(veldo_icon DEPENDS ${VELDO_ICON_FILE})
 
-# A program with the icon and its version information: `subsystem` is "gui" for a program with
-# windows (no console opens with it) or "console" for one run from a console.
+# A program with the icon, its manifest and its version information: `subsystem` is "gui" for a
+# program with windows (no console opens with it) or "console" for one run from a console.
 function(veldo_windows_program target name description subsystem)
   set(VELDO_RC_NAME ${name})
   set(VELDO_RC_FILE ${name}.exe)
   set(VELDO_RC_DESCRIPTION ${description})
+  set(VELDO_MANIFEST_FILE ${CMAKE_BINARY_DIR}/resources/${name}.manifest)
+  configure_file(${CMAKE_CURRENT_SOURCE_DIR}/cmake/windows/program.manifest.in
+    ${VELDO_MANIFEST_FILE} @ONLY)
   set(rc ${CMAKE_BINARY_DIR}/resources/${name}.rc)
   configure_file(${CMAKE_CURRENT_SOURCE_DIR}/cmake/windows/program.rc.in ${rc} @ONLY)
   target_sources(${target} PRIVATE ${rc})
-  set_source_files_properties(${rc} PROPERTIES OBJECT_DEPENDS ${VELDO_ICON_FILE})
+  set_source_files_properties(${rc} PROPERTIES
+    OBJECT_DEPENDS "${VELDO_ICON_FILE};${VELDO_MANIFEST_FILE}")
   add_dependencies(${target} veldo_icon)
   set_target_properties(${target} PROPERTIES OUTPUT_NAME ${name}
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})

@@ -63,6 +63,9 @@ bool queue_empty();
 void window_resized(Window window, int width, int height);
 // The same, with WM_SIZE delivered to the window's procedure before this returns.
 void window_resized_now(Window window, int width, int height);
+// The display under the window has a new scale (device pixels per client pixel, 1 or more): a
+// picture drawn at the display's scale is made anew at it and the window is repainted.
+void window_scale_changed(Window window, int scale);
 // The window's picture must be drawn again: a WM_PAINT is delivered once the queue holds nothing
 // else (several requests make one paint).
 void invalidate_window(Window window);

@@ -85,6 +85,14 @@ struct WindowClass {
   uint32_t background_rgb; // 0xRRGGBB, what begin_paint() erases with
 };
 
+// How a window's picture meets a display whose pixels are smaller than the client area's (a
+// display scale above 1; see scale.h).
+enum class PictureScaling {
+  Blocks,  // the picture keeps one pixel per client pixel; each is shown as a block of device
+           // pixels (the graphics window, which shows the canvas)
+  Display, // the picture is drawn at the display's scale, in device pixels (the log window's text)
+};
+
 struct WindowDesc {
   const char* class_name;
   const char* title;
@@ -93,6 +101,7 @@ struct WindowDesc {
   int width, height;       // requested size; see create_window()
   WindowProc proc;         // the window's procedure
   uint32_t background_rgb; // the class background, used when the class is not registered
+  PictureScaling scaling;
 };
 
 // ---- Backend choice and start-up ---------------------------------------------------------------
@@ -200,8 +209,13 @@ cairo_surface_t* canvas_surface();
 // has the backend show it.
 void copy_canvas_to_window(Window window);
 
-// The window's picture: what the window shows, client-area sized.
+// The window's picture: what the window shows, client-area sized. A picture drawn at the display's
+// scale holds scale x scale pixels per client pixel, and its device scale (Cairo's) is set, so
+// that drawing on it is still measured in client pixels.
 cairo_surface_t* window_surface(Window window);
+// Device pixels per client pixel of the display under the window, as its backend last reported
+// (1 until then).
+int window_scale(Window window);
 
 // Paint bracket: begin_paint() erases the picture with the class background.
 void begin_paint(Window window);

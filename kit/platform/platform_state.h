@@ -30,6 +30,8 @@ struct WindowRecord {
   bool invalid = false;
   int client_width = 0;
   int client_height = 0;
+  // Device pixels per client pixel, as the backend reports the display under the window.
+  int display_scale = 1;
   Menu menu_bar = 0;
   cairo_surface_t* picture = nullptr;
 };
@@ -74,9 +76,13 @@ const Backend& backend();
 WindowRecord* find_window(Window window);
 MenuRecord* find_menu(Menu menu);
 
-// Gives the window's picture a new client size (surfaces.cpp), keeping what it showed at its
-// top-left, and marks the window for repainting.
+// Gives the window's picture a new client size (surfaces.cpp), at the scale the window's picture
+// takes (picture_scale()), keeping what it showed at its top-left, and marks the window for
+// repainting.
 void resize_picture(WindowRecord& record, int width, int height);
+// Pixels of the window's picture per client pixel: the display's scale for a picture drawn at it,
+// 1 for one shown in blocks.
+int picture_scale(const WindowRecord& record);
 // Lets go of every picture and the canvas (surfaces.cpp).
 void release_surfaces();
 

@@ -21,10 +21,12 @@ void set_source_rgb(cairo_t* cr, uint32_t rgb) {
                        (rgb & 0xFF) / 255.0);
 }
 
-// A fresh client-area picture filled with the window's background.
-cairo_surface_t* make_picture(int width, int height, uint32_t background_rgb) {
-  cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width > 0 ? width : 1,
-                                                        height > 0 ? height : 1);
+// A fresh client-area picture of `scale` x `scale` pixels per client pixel, filled with the
+// window's background. Its device scale lets everything draw on it in client pixels.
+cairo_surface_t* make_picture(int width, int height, int scale, uint32_t background_rgb) {
+  cairo_surface_t* picture = cairo_image_surface_create(
+      CAIRO_FORMAT_RGB24, (width > 0 ? width : 1) * scale, (height > 0 ? height : 1) * scale);
+  cairo_surface_set_device_scale(picture, scale, scale);
   cairo_t* cr = cairo_create(picture);
   set_source_rgb(cr, background_rgb);
   cairo_paint(cr);
@@ -36,8 +38,13 @@ cairo_surface_t* make_picture(int width, int height, uint32_t background_rgb) {
 
 namespace shared {
 
+int picture_scale(const WindowRecord& record) {
+  return record.desc.scaling == PictureScaling::Display ? record.display_scale : 1;
+}
+
 void resize_picture(WindowRecord& record, int width, int height) {
-  cairo_surface_t* picture = make_picture(width, height, record.background_rgb);
+  cairo_surface_t* picture =
+      make_picture(width, height, picture_scale(record), record.background_rgb);
   if (record.picture != nullptr) {
     // Keep what was shown at the top-left; the paint that follows a size change redraws it.
     cairo_t* cr = cairo_create(picture);
@@ -87,6 +94,8 @@ void copy_canvas_to_window(Window window) {
   cairo_t* cr = cairo_create(record->picture);
   cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
   cairo_set_source_surface(cr, state.canvas, 0, 0);
+  // On a picture of more than one pixel per client pixel, each canvas pixel becomes a block.
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
   cairo_paint(cr);
   cairo_destroy(cr);
   ++state.canvas_copies;
@@ -100,6 +109,20 @@ int canvas_copy_count() {
 cairo_surface_t* window_surface(Window window) {
   WindowRecord* record = find_window(window);
   return record != nullptr ? record->picture : nullptr;
+}
+
+int window_scale(Window window) {
+  WindowRecord* record = find_window(window);
+  return record != nullptr ? record->display_scale : 1;
+}
+
+void window_scale_changed(Window window, int scale) {
+  WindowRecord* record = find_window(window);
+  if (record == nullptr || scale < 1 || scale == record->display_scale)
+    return;
+  record->display_scale = scale;
+  if (record->desc.scaling == PictureScaling::Display)
+    resize_picture(*record, record->client_width, record->client_height);
 }
 
 uint32_t window_background(Window window) {
@@ -132,6 +155,7 @@ void scroll_window_up(Window window, int dy) {
   unsigned char* data = cairo_image_surface_get_data(picture);
   int stride = cairo_image_surface_get_stride(picture);
   int height = cairo_image_surface_get_height(picture);
+  dy *= picture_scale(*record);
   // The rows uncovered at the bottom keep what they showed; the caller erases them.
   if (dy < height)
     std::memmove(data, data + static_cast<size_t>(dy) * stride,

@@ -222,8 +222,11 @@ cairo_t* context_for(Target& target, cairo_surface_t* surface) {
     cairo_destroy(target.cr);
   target.cr = cairo_create(surface);
   target.surface = surface;
-  target.width = cairo_image_surface_get_width(surface);
-  target.height = cairo_image_surface_get_height(surface);
+  // In the units drawing is measured in: a picture at the display's scale has more pixels.
+  double scale_x = 1.0, scale_y = 1.0;
+  cairo_surface_get_device_scale(surface, &scale_x, &scale_y);
+  target.width = static_cast<int>(std::ceil(cairo_image_surface_get_width(surface) / scale_x));
+  target.height = static_cast<int>(std::ceil(cairo_image_surface_get_height(surface) / scale_y));
   return target.cr;
 }
 

@@ -153,6 +153,11 @@ void resize_log_client(int width, int height) {
   platform::window_resized_now(kit.log_window, width, height);
 }
 
+void set_display_scale(int scale) {
+  platform::window_scale_changed(kit.graphics_window, scale);
+  platform::window_scale_changed(kit.log_window, scale);
+}
+
 void advance_clock(int milliseconds) {
   platform::headless_clock::advance(milliseconds);
 }

@@ -119,13 +119,16 @@ extern "C" int kit_open(void* instance, void* previous_instance, const char* com
   kit.animating = false;
   kit.step_pending = false;
 
-  kit.graphics_window = platform::create_window(
-      platform::WindowDesc{"DrawWndClass", "VELDO Graphics", platform::WindowStyle::Fixed, 0, 0,
-                           CLIENT_WIDTH, CLIENT_HEIGHT, graphics_window_proc, WINDOW_BACKGROUND});
+  // The graphics window shows the canvas, whose pixels stay pixels on any display; the log
+  // window's text is drawn at the display's scale.
+  kit.graphics_window = platform::create_window(platform::WindowDesc{
+      "DrawWndClass", "VELDO Graphics", platform::WindowStyle::Fixed, 0, 0, CLIENT_WIDTH,
+      CLIENT_HEIGHT, graphics_window_proc, WINDOW_BACKGROUND, platform::PictureScaling::Blocks});
   // The log window runs along the bottom third of the screen.
-  kit.log_window = platform::create_window(platform::WindowDesc{
-      "TextWndClass", "VELDO Text", platform::WindowStyle::Sizeable, 0, (2 * screen_height) / 3 + 1,
-      screen_width, screen_height / 3, log_window_proc, WINDOW_BACKGROUND});
+  kit.log_window = platform::create_window(
+      platform::WindowDesc{"TextWndClass", "VELDO Text", platform::WindowStyle::Sizeable, 0,
+                           (2 * screen_height) / 3 + 1, screen_width, screen_height / 3,
+                           log_window_proc, WINDOW_BACKGROUND, platform::PictureScaling::Display});
 
   kit.window_dc_held = true;
   platform::create_canvas(CANVAS_WIDTH, CANVAS_HEIGHT);

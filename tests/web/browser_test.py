@@ -2,8 +2,9 @@
 """The game's page in a real browser: Debian's Chromium, headless, driven through its WebDriver.
 
 The pages are served on 127.0.0.1 by a server of the test's own (a thread of this process), and
-the pictures are read from the page's canvas (getImageData of the 601 x 501 canvas element, which
-shows the kit's picture as it was handed to the page). The desktop's `dovuvezuvir-replay` says
+the pictures are read from the page (Module.veldoPicture(): the kit's 601 x 501 picture as it was
+handed to the page, which the canvas shows at the scale the page has room for; what the canvas
+shows on the screen is checked against it in browser_scale.py). The desktop's `dovuvezuvir-replay` says
 what the pictures must be.
 
     browser_test.py --pages BUILD-WEB --replay PATH/dovuvezuvir-replay --pong PATH/examples/pong
@@ -181,10 +182,9 @@ class Browser(unittest.TestCase):
         wait_until("the title's red disc", lambda: self.pixel(245, 150) == RED)
 
     def picture(self):
-        """The canvas element's pixels, RGB."""
+        """The page's picture, RGB."""
         encoded = self.driver.execute_script("""
-            const c = document.getElementById('canvas');
-            const rgba = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+            const rgba = Module.veldoPicture().data;
             const rgb = new Uint8Array(rgba.length / 4 * 3);
             for (let i = 0, j = 0; i < rgba.length; i += 4, j += 3) {
               rgb[j] = rgba[i]; rgb[j + 1] = rgba[i + 1]; rgb[j + 2] = rgba[i + 2];
@@ -196,14 +196,25 @@ class Browser(unittest.TestCase):
         return base64.b64decode(encoded)
 
     def pixel(self, x, y):
-        return tuple(self.driver.execute_script(
-            "return Array.from(document.getElementById('canvas').getContext('2d')"
-            ".getImageData(arguments[0], arguments[1], 1, 1).data.slice(0, 3))", x, y))
+        """A pixel of the page's picture, RGB; None before the page has one."""
+        found = self.driver.execute_script("""
+            const picture = window.Module && Module.veldoPicture && Module.veldoPicture();
+            if (!picture) return null;
+            const i = (arguments[1] * picture.width + arguments[0]) * 4;
+            return Array.from(picture.data.slice(i, i + 3));""", x, y)
+        return tuple(found) if found else None
 
     def click(self, x, y):
-        """A left click on canvas pixel (x, y)."""
+        """A left click on the middle of canvas pixel (x, y), at whatever scale the page shows it
+        (the canvas element is the picture's size in whole blocks of device pixels, rounded up to
+        whole CSS pixels)."""
+        width, height, ratio = self.driver.execute_script(
+            "const r = arguments[0].getBoundingClientRect();"
+            "return [r.width, r.height, devicePixelRatio];", self.canvas)
+        pixel = (width * ratio // WIDTH) / ratio
         ActionChains(self.driver).move_to_element_with_offset(
-            self.canvas, x - WIDTH // 2, y - HEIGHT // 2).click().perform()
+            self.canvas, (x + 0.5) * pixel - width / 2, (y + 0.5) * pixel - height / 2).click(
+            ).perform()
 
     def ctrl(self, letter):
         ActionChains(self.driver).key_down(Keys.CONTROL).send_keys(letter).key_up(
@@ -258,9 +269,8 @@ class Browser(unittest.TestCase):
     def has_fly(self):
         """A fly's red eye somewhere on the field, below the top bar."""
         return self.driver.execute_script("""
-            const d = document.getElementById('canvas').getContext('2d')
-                        .getImageData(0, 30, 601, 471).data;
-            for (let i = 0; i < d.length; i += 4)
+            const d = Module.veldoPicture().data;
+            for (let i = 601 * 30 * 4; i < d.length; i += 4)
               if (d[i] === 255 && d[i + 1] === 0 && d[i + 2] === 0) return true;
             return false;""")
 
@@ -423,7 +433,7 @@ class ExamplePage(Browser):
         self.driver.get(self.base + "/examples/pong/")
         self.canvas = self.driver.find_element(By.ID, "canvas")
         # The page is up once the net's dashes are drawn down the middle.
-        wait_until("pong's first frame", lambda: self.pixel(300, 60) != (0, 0, 0))
+        wait_until("pong's first frame", lambda: self.pixel(300, 60) not in (None, (0, 0, 0)))
 
     def stored_script(self):
         return self.driver.execute_script(

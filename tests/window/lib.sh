@@ -115,12 +115,13 @@ screen_size() {
   SCREEN_H=$(awk '/^ *Height:/ {print $NF}' <<<"$info")
 }
 
-# The graphics window's drawing area is the bottom 601 x 501 of its client, below the menu bar:
-# AREA_X, AREA_Y is its top-left pixel on the screen.
+# The graphics window's drawing area is the bottom 601 x 501 of its client, below the menu bar, or
+# that many blocks of <scale> x <scale> screen pixels at a display scale above 1:
+# graphics_area [scale] sets AREA_X, AREA_Y, its top-left pixel on the screen.
 graphics_area() {
   client_geometry "$GRAPHICS"
   AREA_X=$CLIENT_X
-  AREA_Y=$((CLIENT_Y + CLIENT_H - 501))
+  AREA_Y=$((CLIENT_Y + CLIENT_H - 501 * ${1:-1}))
 }
 
 # focus_window <window>: makes it the active window, so that it gets the keys.

@@ -2,7 +2,8 @@
 # Runs one real-window test script on a private X server (Xvfb, 1280 x 1024, 24 bits) with a
 # window manager (openbox), then stops both whatever the script did.
 #   run_under_xvfb.sh <test script>
-# VELDO_BUILD names the build directory (the test scripts find the programs there).
+# VELDO_BUILD names the build directory (the test scripts find the programs there);
+# VELDO_XVFB_SCREEN=WIDTHxHEIGHT asks for a larger screen (the scaled windows need one).
 set -uo pipefail
 
 script=${1:?usage: run_under_xvfb.sh <test script>}
@@ -25,7 +26,7 @@ trap stop_servers EXIT
 trap 'exit 130' INT TERM
 
 # Xvfb picks a free display itself and writes its number once it accepts connections.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$workdir/display" \
+Xvfb -displayfd 3 -screen 0 "${VELDO_XVFB_SCREEN:-1280x1024}x24" -nolisten tcp -noreset 3>"$workdir/display" \
   >"$workdir/xvfb.log" 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 300); do

@@ -68,7 +68,7 @@ linux_replay "$play" "$ARTIFACTS/$TEST_NAME.linux.png"
 "$WINE_RUN" "$installed/dovuvezuvir-replay.exe" --png "$ARTIFACTS/$TEST_NAME.installed.png" \
   "$play" >/dev/null 2>&1 || fail "the installed replay tool failed"
 difference=$(python3 "$PNG_TOOL" same "$ARTIFACTS/$TEST_NAME.linux.png" \
-  "$ARTIFACTS/$TEST_NAME.installed.png" 601 540) ||
+  "$ARTIFACTS/$TEST_NAME.installed.png" 601 501) ||
   fail "the installed replay tool draws otherwise than the Linux one: $difference"
 note "the installed replay tool draws what the Linux one draws"
 

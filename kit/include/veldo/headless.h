@@ -53,6 +53,11 @@ void close_graphics_window();
 void resize_graphics_client(int width, int height);
 // Gives the log window a new client size (sends WM_SIZE; the log is then repainted).
 void resize_log_client(int width, int height);
+// The display's scale, as a backend reports a high-density screen (device pixels per client
+// pixel, 1 at the start): the log window's text is then drawn at that scale (its picture has
+// scale x scale pixels per client pixel), while the graphics window keeps one pixel per canvas
+// pixel and everything the program sees stays as it was.
+void set_display_scale(int scale);
 
 // ---- Time --------------------------------------------------------------------------------------
 
@@ -91,6 +96,8 @@ void set_sound_listener(std::function<void(const int16_t* frames, int count)> li
 // 0xRRGGBB of a canvas pixel (601 x 540), or of a pixel of a window's picture.
 uint32_t canvas_pixel(int x, int y);
 uint32_t graphics_window_pixel(int x, int y);
+// The log window's pixel is a pixel of its picture, of which there are scale x scale per client
+// pixel at a display scale above 1.
 uint32_t log_window_pixel(int x, int y);
 int log_window_width();
 int log_window_height();

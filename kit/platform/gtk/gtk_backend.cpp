@@ -10,6 +10,7 @@
 // without blocking, and wait() blocks in the toolkit until the queue holds a message, so an idle
 // program sleeps in poll(2) instead of spinning.
 #include "../backend.h"
+#include "../scale.h"
 #include "sdl_sound.h"
 
 #include <X11/Xlib.h>
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <csignal>
+#include <limits>
 #include <map>
 #include <string>
 #include <utility>
@@ -317,6 +319,29 @@ gboolean on_key_release(GtkWidget*, GdkEventKey* event, gpointer data) {
   return TRUE;
 }
 
+// ---- The display's scale -----------------------------------------------------------------------
+
+// How the window's picture is shown in its client area: a picture drawn at the display's scale
+// pixel for pixel, a picture of canvas pixels by the shared rule for the scale factor GTK gives the
+// window (a whole number: every canvas pixel becomes a block of device pixels).
+PictureScale shown_scale(GtkWidget* widget, Window window) {
+  const int factor = gtk_widget_get_scale_factor(widget);
+  const WindowDesc* desc = window_desc(window);
+  if (desc != nullptr && desc->scaling == PictureScaling::Display)
+    return PictureScale{static_cast<double>(window_scale(window)), ScaleFilter::Nearest};
+  constexpr double unbounded = std::numeric_limits<double>::infinity();
+  return choose_picture_scale(factor, desc != nullptr ? desc->width : 1,
+                              desc != nullptr ? desc->height : 1, unbounded, unbounded);
+}
+
+// The window was moved to a monitor of another scale factor (or the factor changed).
+void on_scale_factor(GtkWidget* toplevel, GParamSpec*, gpointer data) {
+  const Window window = data_window(data);
+  window_scale_changed(window, gtk_widget_get_scale_factor(toplevel));
+  if (NativeWindow* native = find_native(window))
+    gtk_widget_queue_draw(native->area);
+}
+
 // The keys held when a window loses the keyboard come up where the kit never sees them.
 gboolean on_focus_out(GtkWidget*, GdkEventFocus*, gpointer data) {
   post_message(data_window(data), WM_KILLFOCUS, 0, 0);
@@ -325,11 +350,14 @@ gboolean on_focus_out(GtkWidget*, GdkEventFocus*, gpointer data) {
 
 // ---- Mouse, paint, size, close -----------------------------------------------------------------
 
-// A mouse message's position parameter: the pixel's column in the low 16 bits, its row in the
-// high 16.
-intptr_t position_of(double x, double y) {
-  const auto px = static_cast<uintptr_t>(std::clamp(std::floor(x), 0.0, 65535.0));
-  const auto py = static_cast<uintptr_t>(std::clamp(std::floor(y), 0.0, 65535.0));
+// A mouse message's position parameter: the client pixel under the pointer (GTK gives its
+// position in the widget's own units, device pixels divided by the scale factor), its column in
+// the low 16 bits, its row in the high 16.
+intptr_t position_of(GtkWidget* widget, Window window, double x, double y) {
+  const double factor = gtk_widget_get_scale_factor(widget);
+  const double scale = shown_scale(widget, window).scale;
+  const auto px = static_cast<uintptr_t>(std::clamp(picture_pixel(x * factor, scale), 0, 65535));
+  const auto py = static_cast<uintptr_t>(std::clamp(picture_pixel(y * factor, scale), 0, 65535));
   return static_cast<intptr_t>(py << 16 | px);
 }
 
@@ -349,7 +377,7 @@ uintptr_t held_of(guint state) {
   return held;
 }
 
-gboolean on_button_press(GtkWidget*, GdkEventButton* event, gpointer data) {
+gboolean on_button_press(GtkWidget* widget, GdkEventButton* event, gpointer data) {
   // Only the first press of a button counts: the window classes ask for no double clicks.
   if (event->type != GDK_BUTTON_PRESS)
     return FALSE;
@@ -372,7 +400,7 @@ gboolean on_button_press(GtkWidget*, GdkEventButton* event, gpointer data) {
     return FALSE;
   }
   post_message(data_window(data), message, held_of(event->state) | pressed,
-               position_of(event->x, event->y));
+               position_of(widget, data_window(data), event->x, event->y));
   return TRUE;
 }
 
@@ -383,7 +411,7 @@ gboolean on_motion(GtkWidget* widget, GdkEventMotion* event, gpointer data) {
       event->y >= gtk_widget_get_allocated_height(widget))
     return FALSE;
   post_message(data_window(data), WM_MOUSEMOVE, held_of(event->state),
-               position_of(event->x, event->y));
+               position_of(widget, data_window(data), event->x, event->y));
   return TRUE;
 }
 
@@ -396,10 +424,23 @@ gboolean on_draw(GtkWidget* widget, cairo_t* cr, gpointer data) {
                        (background & 0xff) / 255.0);
   cairo_paint(cr);
   if (cairo_surface_t* picture = window_surface(window)) {
-    cairo_set_source_surface(cr, picture, 0, 0);
+    // The drawing is measured in the widget's units, each `factor` device pixels wide; a picture
+    // of canvas pixels is scaled to the rule's blocks, a picture drawn at the display's scale
+    // carries its own device scale and lands pixel for pixel.
+    const PictureScale shown = shown_scale(widget, window);
+    const WindowDesc* desc = window_desc(window);
     cairo_rectangle(cr, 0, 0, gtk_widget_get_allocated_width(widget),
                     gtk_widget_get_allocated_height(widget));
-    cairo_fill(cr);
+    cairo_clip(cr);
+    if (desc != nullptr && desc->scaling == PictureScaling::Blocks) {
+      const double units = shown.scale / gtk_widget_get_scale_factor(widget);
+      cairo_scale(cr, units, units);
+    }
+    cairo_set_source_surface(cr, picture, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), shown.filter == ScaleFilter::Nearest
+                                                       ? CAIRO_FILTER_NEAREST
+                                                       : CAIRO_FILTER_GOOD);
+    cairo_paint(cr);
   }
   return TRUE;
 }
@@ -779,6 +820,20 @@ void set_default_icon() {
     gtk_window_set_default_icon_name(name);
 }
 
+// VELDO_SCALE=N makes every window of the program N times larger, as a monitor of scale factor N
+// would: the menus and the log window's text are drawn at N, and each canvas pixel becomes an
+// N x N block. GTK can be told so on X11 only.
+void apply_requested_scale() {
+  const int requested = requested_scale();
+  if (requested == 0)
+    return;
+  GdkDisplay* display = gdk_display_get_default();
+  if (GDK_IS_X11_DISPLAY(display))
+    gdk_x11_display_set_window_scale(display, requested);
+  else
+    g_printerr("veldo: VELDO_SCALE is honoured on X11 displays only; ignored\n");
+}
+
 bool native_start_up(char* why, int why_size) {
   // Windows are placed by position, which only the X11 backend allows; elsewhere GTK picks.
   gdk_set_allowed_backends("x11,*");
@@ -786,6 +841,7 @@ bool native_start_up(char* why, int why_size) {
     hide_unchecked_marks();
     if (GDK_IS_X11_DISPLAY(gdk_display_get_default()))
       XSetIOErrorHandler(on_display_broken);
+    apply_requested_scale();
     set_default_icon();
     return true;
   }
@@ -866,6 +922,9 @@ void native_window_created(Window window, const WindowDesc& desc) {
   g_signal_connect(native.toplevel, "configure-event", G_CALLBACK(on_configure),
                    window_data(window));
   g_signal_connect(native.toplevel, "delete-event", G_CALLBACK(on_delete), window_data(window));
+  g_signal_connect(native.toplevel, "notify::scale-factor", G_CALLBACK(on_scale_factor),
+                   window_data(window));
+  window_scale_changed(window, gtk_widget_get_scale_factor(native.toplevel));
 
   gtk_widget_show_all(native.box);
   update_menu_bar(window);

@@ -1,14 +1,17 @@
-// The page side of the browser backend (web_backend.cpp): the windows' canvases, the menu bar,
-// the mouse, leaving the page, the script file in the page's storage, and the sleep that gives the
-// thread back to the browser while the program waits.
+// The page side of the browser backend (web_backend.cpp): the windows' canvases sized to the
+// screen, the menu bar, the pointer (mouse, touch, pen), small screens, leaving the page, the
+// script file in the page's storage, and the sleep that gives the thread back to the browser while
+// the program waits.
 //
-// Everything the page reports only queues a message (Module._veldo_web_post) and wakes a program
-// that sleeps; none of it calls into the kit's logic.
+// Everything the page reports only queues a message (Module._veldo_web_post, _veldo_web_pointer)
+// and wakes a program that sleeps; none of it calls into the kit's logic.
 
 mergeInto(LibraryManager.library, {
   $VeldoWeb__deps: ['$FS'],
   $VeldoWeb: {
-    // Window id -> {fixed, panel, canvas, context, title}.
+    // Window id -> {fixed, panel, canvas, width, height (the client size), surface and context
+    // (what the canvas shows), source (the graphics window's picture), scale (device pixels per
+    // picture pixel)}.
     windows: {},
     // The function that ends the current sleep, while the program sleeps.
     sleeper: null,
@@ -173,13 +176,13 @@ mergeInto(LibraryManager.library, {
         title.className = 'veldo-menu-title';
         title.setAttribute('role', 'menuitem');
         top.mnemonic = VeldoWeb.labelNodes(top.text, title);
-        title.addEventListener('mousedown', function(event) {
+        title.addEventListener('pointerdown', function(event) {
           event.preventDefault();
           event.stopPropagation();
           if (VeldoWeb.openMenu === index) VeldoWeb.closeMenu();
           else VeldoWeb.openPopup(index);
         });
-        title.addEventListener('mouseenter', function() {
+        title.addEventListener('pointerenter', function() {
           if (VeldoWeb.openMenu >= 0 && VeldoWeb.openMenu !== index) VeldoWeb.openPopup(index);
         });
         bar.appendChild(title);
@@ -207,15 +210,15 @@ mergeInto(LibraryManager.library, {
             row.appendChild(check);
             row.appendChild(label);
             row.appendChild(shortcut);
-            row.addEventListener('mousedown', function(event) {
+            row.addEventListener('pointerdown', function(event) {
               event.preventDefault();
               event.stopPropagation();
             });
-            row.addEventListener('mouseup', function(event) {
+            row.addEventListener('pointerup', function(event) {
               event.stopPropagation();
               VeldoWeb.choose(index, position);
             });
-            row.addEventListener('mouseenter', function() {
+            row.addEventListener('pointerenter', function() {
               VeldoWeb.setHighlight(position);
             });
           }
@@ -335,16 +338,205 @@ mergeInto(LibraryManager.library, {
       }
     },
 
-    // ---- Windows and the mouse ----------------------------------------------------------------
+    // ---- Windows and their pictures ----------------------------------------------------------
 
-    // The canvas pixel under the mouse, whatever size CSS gives the canvas.
-    canvasPixel: function(canvas, event) {
-      var rect = canvas.getBoundingClientRect();
-      var clamp = function(v) { return Math.max(0, Math.min(65535, Math.floor(v))); };
-      var x = clamp((event.clientX - rect.left) * canvas.width / (rect.width || 1));
-      var y = clamp((event.clientY - rect.top) * canvas.height / (rect.height || 1));
-      return (y << 16) | x;
+    // The page's device pixels per CSS pixel.
+    ratio: function() {
+      return window.devicePixelRatio || 1;
     },
+
+    // The graphics window's picture as the program drew it, one pixel per canvas pixel, kept
+    // apart when the page shows it at another scale: the canvas is drawn from it.
+    makeSource: function(width, height) {
+      var canvas = typeof OffscreenCanvas !== 'undefined' ? new OffscreenCanvas(width, height)
+                                                          : document.createElement('canvas');
+      canvas.width = width;
+      canvas.height = height;
+      return {canvas: canvas,
+              context: canvas.getContext('2d', {alpha: false, willReadFrequently: true})};
+    },
+
+    // The surface a canvas element shows. Where the browser can, the element's drawing is handed
+    // to the compositor directly (transferControlToOffscreen): a new frame then costs the page no
+    // paint and no commit, which at 40 frames a second is a good share of the page's work.
+    makeView: function(canvas) {
+      var surface = canvas;
+      if (typeof canvas.transferControlToOffscreen === 'function') {
+        try {
+          surface = canvas.transferControlToOffscreen();
+        } catch (e) {
+          surface = canvas;
+        }
+      }
+      return {surface: surface, context: surface.getContext('2d', {alpha: false})};
+    },
+
+    // The room the page has for the graphics window's canvas, in CSS pixels: the page's width less
+    // the body's padding and the panel's border, and the window's height less what lies above the
+    // canvas (the caption, the menu bar) and the border and padding below it.
+    room: function(w) {
+      var px = function(value) { return parseFloat(value) || 0; };
+      var body = getComputedStyle(document.body);
+      var panel = getComputedStyle(w.panel);
+      var page = document.documentElement;
+      var width = page.clientWidth - px(body.paddingLeft) - px(body.paddingRight) -
+                  px(panel.borderLeftWidth) - px(panel.borderRightWidth);
+      var top = w.canvas.getBoundingClientRect().top + window.scrollY;
+      var height = page.clientHeight - top - px(panel.borderBottomWidth) - px(body.paddingBottom);
+      return {width: Math.max(0, width), height: Math.max(0, height)};
+    },
+
+    // The CSS size of a canvas holding at least `device` device pixels: the least whole number of
+    // CSS pixels that is also a whole number of device pixels. Browsers snap a box to whole
+    // pixels, some of them to whole CSS pixels (601 / 3 would become 200, and a column of the
+    // picture would be lost), so a canvas of any other size is shown resampled.
+    wholeCssSize: function(device, ratio) {
+      var least = Math.ceil(device / ratio - 1e-6);
+      for (var css = least; css < least + 16; css++)
+        if (Math.abs(css * ratio - Math.round(css * ratio)) < 1e-6) return css;
+      return least;
+    },
+
+    // Sizes the graphics window's canvas to the room it has, at the scale the kit's rule gives
+    // (whole blocks of device pixels, smoothed only below 1:1): a drawing surface of device
+    // pixels, shown at its CSS size pixel for pixel; the picture takes its top-left part, and the
+    // few device pixels that make its size whole in CSS pixels show the panel's background.
+    // Resizing the surface clears it, so the picture is kept and shown again.
+    fitWindow: function(win) {
+      var w = VeldoWeb.windows[win];
+      if (!w || !w.fixed || w.panel.hidden || VeldoWeb.ended) return;
+      var ratio = VeldoWeb.ratio();
+      w.canvas.style.margin = '0';
+      var room = VeldoWeb.room(w);
+      var scale, cssWidth, cssHeight;
+      // Rounding up to whole CSS pixels may take a little more room than the rule had.
+      for (var tries = 0; tries < 3; tries++) {
+        scale = Module['_veldo_web_fit'](win, room.width * ratio, room.height * ratio);
+        cssWidth = VeldoWeb.wholeCssSize(Math.round(w.width * scale), ratio);
+        cssHeight = VeldoWeb.wholeCssSize(Math.round(w.height * scale), ratio);
+        var over = Math.max(cssWidth - room.width, cssHeight - room.height);
+        if (over <= 0 || scale <= 1) break;
+        room = {width: room.width - over, height: room.height - over};
+      }
+      var width = Math.round(cssWidth * ratio);
+      var height = Math.round(cssHeight * ratio);
+      if (w.surface.width !== width || w.surface.height !== height || w.scale !== scale) {
+        var shown = VeldoWeb.picture();
+        w.surface.width = width;
+        w.surface.height = height;
+        w.scale = scale;
+        var context = w.context;
+        context.fillStyle = getComputedStyle(w.panel).backgroundColor;
+        context.fillRect(0, 0, width, height);
+        if (shown) VeldoWeb.show(w, shown);
+      }
+      w.canvas.style.width = cssWidth + 'px';
+      w.canvas.style.height = cssHeight + 'px';
+      VeldoWeb.placeCanvas(w, ratio);
+    },
+
+    // Puts the canvas's top-left corner on a whole device pixel as well (at a ratio of 2.5 a CSS
+    // pixel's edge may fall on half a device pixel): a margin of a CSS pixel or so moves it there.
+    placeCanvas: function(w, ratio) {
+      var rect = w.canvas.getBoundingClientRect();
+      var left = rect.left + window.scrollX;
+      var top = rect.top + window.scrollY;
+      w.canvas.style.marginLeft = VeldoWeb.wholeCssSize(left * ratio, ratio) - left + 'px';
+      w.canvas.style.marginTop = VeldoWeb.wholeCssSize(top * ratio, ratio) - top + 'px';
+    },
+
+    // Shows a picture of the graphics window. At 1:1 it goes straight onto the canvas; at any
+    // other scale it is kept apart and the canvas drawn from it, each picture pixel a block of
+    // whole device pixels, or shrunk with the browser's best smoothing where even 1:1 does not
+    // fit.
+    show: function(w, image) {
+      if (w.scale === 1) {
+        w.source = null;
+        w.context.putImageData(image, 0, 0);
+        return;
+      }
+      if (!w.source) w.source = VeldoWeb.makeSource(w.width, w.height);
+      w.source.context.putImageData(image, 0, 0);
+      var context = w.context;
+      context.imageSmoothingEnabled = w.scale < 1;
+      context.imageSmoothingQuality = 'high';
+      context.drawImage(w.source.canvas, 0, 0, Math.round(w.width * w.scale),
+                        Math.round(w.height * w.scale));
+    },
+
+    // A picture the program drew, handed over as R, G, B, A bytes. The log window's is drawn at
+    // the display's scale already: its canvas shows it pixel for pixel over the window's CSS size.
+    showPicture: function(win, rgba, width, height) {
+      var w = VeldoWeb.windows[win];
+      if (!w) return;
+      var image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4),
+                                width, height);
+      if (w.fixed) {
+        VeldoWeb.show(w, image);
+        return;
+      }
+      if (w.surface.width !== width || w.surface.height !== height) {
+        w.surface.width = width;
+        w.surface.height = height;
+      }
+      w.context.putImageData(image, 0, 0);
+    },
+
+    // The graphics window's picture as the page last received it, for tests and for showing it
+    // again at a new scale: an ImageData of the client area's pixels, or null.
+    picture: function() {
+      for (var win in VeldoWeb.windows) {
+        var w = VeldoWeb.windows[win];
+        if (!w.fixed) continue;
+        if (w.source) return w.source.context.getImageData(0, 0, w.width, w.height);
+        if (w.scale === 1) return w.context.getImageData(0, 0, w.width, w.height);
+        return null;
+      }
+      return null;
+    },
+
+    // The window was resized, the phone turned or the page zoomed: every canvas is sized anew,
+    // and a new device pixel ratio has the log drawn again at the new scale.
+    relayout: function() {
+      if (VeldoWeb.ended) return;
+      if (VeldoWeb.layoutRatio !== VeldoWeb.ratio()) {
+        VeldoWeb.layoutRatio = VeldoWeb.ratio();
+        Module['_veldo_web_display_changed']();
+        VeldoWeb.wakeSoon();
+      }
+      for (var win in VeldoWeb.windows) {
+        var w = VeldoWeb.windows[win];
+        if (w.fixed) VeldoWeb.fitWindow(win);
+        else VeldoWeb.sizeLogCanvas(w);
+      }
+    },
+
+    // The log window's canvas is as large as the window in CSS pixels, whatever its picture's scale.
+    sizeLogCanvas: function(w) {
+      w.canvas.style.width = w.width + 'px';
+      w.canvas.style.height = w.height + 'px';
+    },
+
+    // A change of the device pixel ratio fires no resize when the page's size in CSS pixels stays
+    // the same (a window moved to another screen): a media query on the current ratio tells.
+    watchRatio: function() {
+      if (!window.matchMedia) return;
+      var query = window.matchMedia('(resolution: ' + VeldoWeb.ratio() + 'dppx)');
+      var changed = function() {
+        query.removeEventListener('change', changed);
+        VeldoWeb.relayout();
+        VeldoWeb.watchRatio();
+      };
+      query.addEventListener('change', changed);
+    },
+
+    // ---- The pointer: the mouse, a finger or a pen on the graphics window's canvas -------------
+
+    // A finger resting this long on the canvas, moving less than this many CSS pixels, also gives
+    // a right click (after the left click its touch gave at once); the kit passes it on only to a
+    // program that asked for the other buttons.
+    LONG_PRESS_MS: 500,
+    LONG_PRESS_SLOP: 10,
 
     // The MK_* flags: the buttons held and the Shift and Ctrl keys.
     mouseFlags: function(event) {
@@ -357,23 +549,93 @@ mergeInto(LibraryManager.library, {
       return flags;
     },
 
-    watchMouse: function(win, canvas) {
-      canvas.addEventListener('mousedown', function(event) {
+    // Queues a pointer message with where the pointer is, in device pixels of the canvas's
+    // drawing surface; the kit finds the picture pixel under it.
+    postPointer: function(win, message, flags, event) {
+      var w = VeldoWeb.windows[win];
+      if (!w || VeldoWeb.ended) return;
+      var rect = w.canvas.getBoundingClientRect();
+      var x = (event.clientX - rect.left) * w.surface.width / (rect.width || 1);
+      var y = (event.clientY - rect.top) * w.surface.height / (rect.height || 1);
+      Module['_veldo_web_pointer'](win, message, flags, x, y);
+      VeldoWeb.wakeSoon();
+    },
+
+    // A button's press: WM_LBUTTONDOWN, WM_MBUTTONDOWN or WM_RBUTTONDOWN with its MK_ flag.
+    postPress: function(win, button, event) {
+      var message = [513, 519, 516][button];
+      var pressed = [1, 16, 2][button];
+      if (message) VeldoWeb.postPointer(win, message, VeldoWeb.mouseFlags(event) | pressed, event);
+    },
+
+    // Pointer events, for the mouse as for touch: a finger or a pen touching the canvas is a left
+    // click at once. The canvas lets the browser do nothing with a touch (touch-action: none): no
+    // scrolling, no zoom, no selection, and so no wait to tell a tap from a double tap. A drag is
+    // motion, for a program that asked for it.
+    watchPointer: function(win, canvas) {
+      // The finger that may become a long press: its pointer, where it went down, its timer.
+      var held = null;
+      var forget = function() {
+        if (held) clearTimeout(held.timer);
+        held = null;
+      };
+      canvas.addEventListener('pointerdown', function(event) {
         if (VeldoWeb.openMenu >= 0) return;
-        // WM_LBUTTONDOWN, WM_MBUTTONDOWN, WM_RBUTTONDOWN, with the pressed button's flag.
-        var message = [513, 519, 516][event.button];
-        var pressed = [1, 16, 2][event.button];
-        if (!message) return;
         event.preventDefault();
-        VeldoWeb.post(win, message, VeldoWeb.mouseFlags(event) | pressed,
-                      VeldoWeb.canvasPixel(canvas, event));
+        if (event.pointerType === 'mouse') {
+          VeldoWeb.postPress(win, event.button, event);
+          return;
+        }
+        VeldoWeb.postPress(win, 0, event);
+        forget();
+        if (!event.isPrimary) return;
+        held = {id: event.pointerId, x: event.clientX, y: event.clientY};
+        held.timer = setTimeout(function() {
+          forget();
+          VeldoWeb.postPress(win, 2, event);
+        }, VeldoWeb.LONG_PRESS_MS);
       });
-      canvas.addEventListener('mousemove', function(event) {
+      canvas.addEventListener('pointermove', function(event) {
         if (VeldoWeb.openMenu >= 0) return;
-        VeldoWeb.post(win, 512 /* WM_MOUSEMOVE */, VeldoWeb.mouseFlags(event),
-                      VeldoWeb.canvasPixel(canvas, event));
+        if (held && held.id === event.pointerId &&
+            Math.hypot(event.clientX - held.x, event.clientY - held.y) > VeldoWeb.LONG_PRESS_SLOP)
+          forget();
+        // Another button of the mouse pressed while one is held comes as a move that changed a
+        // button.
+        var BUTTON_BITS = [1, 4, 2];
+        if (event.pointerType === 'mouse' && event.button >= 0) {
+          if (event.buttons & BUTTON_BITS[event.button]) VeldoWeb.postPress(win, event.button, event);
+          return;
+        }
+        if (!event.isPrimary) return;
+        VeldoWeb.postPointer(win, 512 /* WM_MOUSEMOVE */, VeldoWeb.mouseFlags(event), event);
       });
+      var lifted = function(event) {
+        if (held && held.id === event.pointerId) forget();
+      };
+      canvas.addEventListener('pointerup', lifted);
+      canvas.addEventListener('pointercancel', lifted);
       canvas.addEventListener('contextmenu', function(event) { event.preventDefault(); });
+    },
+
+    // ---- Small screens ----------------------------------------------------------------------
+
+    // On a phone, either way round, the log panel starts folded, leaving the screen to the game;
+    // a tap on its caption opens and folds it.
+    SMALL_SCREEN: '(max-width: 640px), (max-height: 500px)',
+
+    watchLogFold: function() {
+      var panel = VeldoWeb.element('veldo-log-window');
+      var caption = panel && panel.querySelector('.veldo-caption');
+      if (!caption) return;
+      var fold = function(folded) {
+        panel.classList.toggle('veldo-folded', folded);
+        caption.setAttribute('aria-expanded', folded ? 'false' : 'true');
+      };
+      fold(!!(window.matchMedia && window.matchMedia(VeldoWeb.SMALL_SCREEN).matches));
+      caption.addEventListener('click', function() {
+        fold(!panel.classList.contains('veldo-folded'));
+      });
     },
 
     // The program's main() returned after it had slept: Asyncify hands its status here, and the
@@ -425,7 +687,12 @@ mergeInto(LibraryManager.library, {
 
     window.addEventListener('keydown', VeldoWeb.onMenuKey, true);
     window.addEventListener('keyup', VeldoWeb.onMenuKey, true);
-    document.addEventListener('mousedown', function() { VeldoWeb.closeMenu(); });
+    document.addEventListener('pointerdown', function() { VeldoWeb.closeMenu(); });
+    VeldoWeb.layoutRatio = VeldoWeb.ratio();
+    window.addEventListener('resize', VeldoWeb.relayout);
+    VeldoWeb.watchRatio();
+    VeldoWeb.watchLogFold();
+    Module['veldoPicture'] = VeldoWeb.picture;
     window.addEventListener('pagehide', function() {
       if (VeldoWeb.ended) return;
       Module['_veldo_web_leave']();
@@ -452,20 +719,39 @@ mergeInto(LibraryManager.library, {
     // The fixed window is the page's graphics panel; a sizeable one is the log panel.
     var panel = VeldoWeb.element(fixed ? 'veldo-graphics' : 'veldo-log-window');
     var canvas = VeldoWeb.element(fixed ? 'canvas' : 'veldo-log');
-    if (!panel || !canvas) return;
-    canvas.width = width;
-    canvas.height = height;
+    if (!panel || !canvas || VeldoWeb.windows[win]) return;
     var caption = panel.querySelector('.veldo-caption');
     if (caption) caption.textContent = UTF8ToString(title);
-    VeldoWeb.windows[win] = {fixed: fixed, panel: panel, canvas: canvas,
-                             context: canvas.getContext('2d')};
-    if (fixed) VeldoWeb.watchMouse(win, canvas);
+    var w = {fixed: fixed, panel: panel, canvas: canvas, width: width, height: height, scale: 1};
+    if (fixed) {
+      w.source = null;
+      var view = VeldoWeb.makeView(canvas);
+      w.surface = view.surface;
+      w.context = view.context;
+      w.surface.width = width;
+      w.surface.height = height;
+      VeldoWeb.watchPointer(win, canvas);
+    } else {
+      canvas.width = width;
+      canvas.height = height;
+      w.surface = canvas;
+      w.context = canvas.getContext('2d', {alpha: false});
+      VeldoWeb.sizeLogCanvas(w);
+    }
+    VeldoWeb.windows[win] = w;
+  },
+
+  veldo_web_display_scale__deps: ['$VeldoWeb'],
+  veldo_web_display_scale: function() {
+    return Math.max(1, Math.ceil(VeldoWeb.ratio() - 1e-6));
   },
 
   veldo_web_window_shown__deps: ['$VeldoWeb'],
   veldo_web_window_shown: function(win, visible) {
     var w = VeldoWeb.windows[win];
-    if (w) w.panel.hidden = !visible;
+    if (!w) return;
+    w.panel.hidden = !visible;
+    if (visible) VeldoWeb.fitWindow(win);
   },
 
   veldo_web_window_destroyed__deps: ['$VeldoWeb'],
@@ -483,12 +769,7 @@ mergeInto(LibraryManager.library, {
 
   veldo_web_show_picture__deps: ['$VeldoWeb'],
   veldo_web_show_picture: function(win, rgba, width, height) {
-    var w = VeldoWeb.windows[win];
-    if (!w) return;
-    if (w.canvas.width !== width) w.canvas.width = width;
-    if (w.canvas.height !== height) w.canvas.height = height;
-    var pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
-    w.context.putImageData(new ImageData(pixels, width, height), 0, 0);
+    VeldoWeb.showPicture(win, rgba, width, height);
   },
 
   veldo_web_menu_open__deps: ['$VeldoWeb'],

@@ -11,6 +11,7 @@
 // browser runs its events, paints and timers meanwhile. A program that never waits (a script
 // played back at full speed) still gives the browser a turn every few frames from poll().
 #include "../backend.h"
+#include "../scale.h"
 #include "web_keys.h"
 #include "web_sound.h"
 
@@ -23,6 +24,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -34,7 +37,9 @@ void veldo_web_window_created(int window, int fixed, const char* title, int widt
 void veldo_web_window_shown(int window, int visible);
 void veldo_web_window_destroyed(int window);
 void veldo_web_set_menu(int window, const char* model);
-void veldo_web_show_picture(int window, const uint8_t* rgba, int width, int height);
+void veldo_web_show_picture(int window, const uint32_t* rgba, int width, int height);
+// The display's scale for pictures drawn at it: the device pixel ratio, rounded up.
+int veldo_web_display_scale();
 int veldo_web_menu_open();
 // Gives the thread back to the browser until performance.now() reaches `until_ms` (never, for a
 // negative value) or input arrives, whichever comes first.
@@ -60,7 +65,9 @@ constexpr double YIELD_PERIOD_MS = 50.0;
 struct WebWindow {
   bool fixed = false;
   bool picture_changed = false;
-  std::vector<uint8_t> rgba; // the picture as the page's canvas takes it
+  // Device pixels per picture pixel, as the page shows the picture (see veldo_web_fit()).
+  double shown_scale = 1.0;
+  std::vector<uint32_t> rgba; // the picture as the page's canvas takes it
 };
 
 std::map<Window, WebWindow> web_windows;
@@ -143,6 +150,25 @@ void web_pause_timer(Window window, int id, bool paused) {
 
 // ---- Pictures ----------------------------------------------------------------------------------
 
+// Cairo keeps each pixel as a native-endian 0xXXRRGGBB word; the page's canvas takes R, G, B, A
+// bytes, which on WebAssembly (little-endian) is the word 0xAABBGGRR. This runs for every pixel of
+// every frame: byte by byte it took longer than drawing the game's frame, and two pixels at a time
+// in 64-bit words it takes a third of that (measured in Chromium and in node).
+void to_canvas_bytes(const uint32_t* in, uint32_t* out, int count) {
+  int x = 0;
+  for (; x + 1 < count; x += 2) {
+    uint64_t pair;
+    std::memcpy(&pair, in + x, sizeof pair);
+    pair = 0xFF000000FF000000u | ((pair & 0x000000FF000000FFu) << 16) |
+           (pair & 0x0000FF000000FF00u) | ((pair >> 16) & 0x000000FF000000FFu);
+    std::memcpy(out + x, &pair, sizeof pair);
+  }
+  for (; x < count; ++x) {
+    const uint32_t pixel = in[x];
+    out[x] = 0xFF000000u | ((pixel & 0xFFu) << 16) | (pixel & 0xFF00u) | ((pixel >> 16) & 0xFFu);
+  }
+}
+
 // Hands the page every picture that changed since it was last shown. The page shows nothing new
 // until the program gives the thread back, so this runs just before it does.
 void show_changed_pictures() {
@@ -158,19 +184,11 @@ void show_changed_pictures() {
     const int height = cairo_image_surface_get_height(picture);
     const int stride = cairo_image_surface_get_stride(picture);
     const uint8_t* data = cairo_image_surface_get_data(picture);
-    // Cairo keeps each pixel as a native-endian 0xXXRRGGBB word; the canvas takes R, G, B, A bytes.
-    web.rgba.resize(static_cast<size_t>(width) * height * 4);
-    uint8_t* out = web.rgba.data();
-    for (int y = 0; y < height; ++y) {
-      const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride);
-      for (int x = 0; x < width; ++x, out += 4) {
-        const uint32_t pixel = row[x];
-        out[0] = static_cast<uint8_t>(pixel >> 16);
-        out[1] = static_cast<uint8_t>(pixel >> 8);
-        out[2] = static_cast<uint8_t>(pixel);
-        out[3] = 0xFF;
-      }
-    }
+    web.rgba.resize(static_cast<size_t>(width) * height);
+    uint32_t* out = web.rgba.data();
+    for (int y = 0; y < height; ++y, out += width)
+      to_canvas_bytes(reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride),
+                      out, width);
     veldo_web_show_picture(window, web.rgba.data(), width, height);
   }
 }
@@ -296,6 +314,7 @@ void web_window_created(Window window, const WindowDesc& desc) {
   WebWindow& web = web_windows[window];
   web.fixed = desc.style == WindowStyle::Fixed;
   veldo_web_window_created(window, web.fixed ? 1 : 0, desc.title, desc.width, desc.height);
+  window_scale_changed(window, veldo_web_display_scale());
 }
 
 void web_window_shown(Window window, bool visible) {
@@ -381,12 +400,55 @@ const Backend& web_backend() {
 
 using namespace veldo::platform;
 
-// A click, a press of another button or a move of the mouse over a window's canvas, or a menu
-// choice: queued as the desktop queues it.
+// A menu choice: queued as the desktop queues it.
 extern "C" EMSCRIPTEN_KEEPALIVE void veldo_web_post(int window, unsigned message, unsigned wparam,
                                                     int lparam) {
   if (window_desc(window) != nullptr)
     post_message(window, message, wparam, lparam);
+}
+
+// The page has `available_width` x `available_height` device pixels of room for the window's
+// picture. Returns the scale to show it at, by the shared rule, as large as fits: whole blocks of
+// device pixels, and a smoothed picture only when even 1:1 does not fit.
+extern "C" EMSCRIPTEN_KEEPALIVE double veldo_web_fit(int window, double available_width,
+                                                     double available_height) {
+  auto found = web_windows.find(window);
+  const WindowDesc* desc = window_desc(window);
+  if (found == web_windows.end() || desc == nullptr)
+    return 1.0;
+  const PictureScale chosen =
+      choose_picture_scale(std::numeric_limits<double>::infinity(), desc->width, desc->height,
+                           available_width, available_height);
+  found->second.shown_scale = chosen.scale;
+  return chosen.scale;
+}
+
+// A press or a move of a pointer (the mouse, a finger, a pen) over a window's canvas, `device_x`
+// and `device_y` device pixels right of and below its top-left corner: queued with the client
+// pixel under it, as the desktop queues the mouse's messages. A move off the picture is not the
+// window's; a press is always on it (it was, to the page), whatever rounding says.
+extern "C" EMSCRIPTEN_KEEPALIVE void
+veldo_web_pointer(int window, unsigned message, unsigned wparam, double device_x, double device_y) {
+  auto found = web_windows.find(window);
+  const Rect client = client_rect(window);
+  if (found == web_windows.end() || client.right <= 0 || client.bottom <= 0)
+    return;
+  int x = picture_pixel(device_x, found->second.shown_scale);
+  int y = picture_pixel(device_y, found->second.shown_scale);
+  const bool inside = x >= 0 && y >= 0 && x < client.right && y < client.bottom;
+  if (message == WM_MOUSEMOVE && !inside)
+    return;
+  x = std::clamp(x, 0, client.right - 1);
+  y = std::clamp(y, 0, client.bottom - 1);
+  post_message(window, message, wparam, static_cast<intptr_t>(y) << 16 | x);
+}
+
+// The device pixel ratio changed (a zoom, another screen): pictures drawn at the display's scale
+// are drawn anew at the new one.
+extern "C" EMSCRIPTEN_KEEPALIVE void veldo_web_display_changed() {
+  const int scale = veldo_web_display_scale();
+  for (const auto& [window, web] : web_windows)
+    window_scale_changed(window, scale);
 }
 
 // The page is being left: each window is closed as its close box would, and since the program's

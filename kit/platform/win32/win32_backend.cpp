@@ -14,11 +14,19 @@
 // uses no processor time. While the user holds a menu open or drags a window, Windows runs its
 // own loop inside DispatchMessage, and the program stands still, as it always has there.
 //
+// The program is aware of each monitor's DPI (dpi.h): Windows gives it device pixels, and the
+// backend shows each window's picture at a whole scale of them, chosen by the shared rule
+// (scale.h): the canvas's pixels as blocks, the log's text drawn at the scale. Everything the
+// shared part sees (client sizes, mouse positions, the screen's size) is in client pixels, each
+// `scale` device pixels wide.
+//
 // The sound output is winmm's waveOut device, fed from a thread of its own (wave_sound.cpp).
 //
 // The platform layer's message numbers, flags and key codes are the Windows ones, so the shared
 // header comes first and <windows.h> redefines the same names with the same values as macros.
 #include "../backend.h"
+#include "../scale.h"
+#include "dpi.h"
 #include "wave_sound.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
@@ -38,6 +46,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -52,11 +61,15 @@ constexpr int PROGRAM_ICON = 1;
 struct NativeWindow {
   HWND hwnd = nullptr;
   bool fixed = false;
-  // A fixed window's client area keeps this size whatever its menu bar takes.
+  // A fixed window's client area keeps this size (in client pixels) whatever its menu bar takes.
   int fixed_width = 0;
   int fixed_height = 0;
-  // The client size last reported to the shared part; changes are reported only once the native
-  // window is made and its frame fitted.
+  // Whether the picture is one of canvas pixels, shown in blocks (or drawn at the display's
+  // scale), and the window's scale: device pixels per client pixel.
+  PictureScaling scaling = PictureScaling::Blocks;
+  int scale = 1;
+  // The client size (in client pixels) last reported to the shared part; changes are reported
+  // only once the native window is made and its frame fitted.
   int client_width = 0;
   int client_height = 0;
   bool settling = true;
@@ -188,29 +201,89 @@ void timer_fired(Window window, HWND hwnd, UINT_PTR id) {
     post_timer_message(window, static_cast<int>(id));
 }
 
+// ---- The display's scale -----------------------------------------------------------------------
+
+constexpr double UNBOUNDED = std::numeric_limits<double>::infinity();
+
+// The whole scale the shared rule gives a picture of width x height client pixels at `dpi` (or at
+// VELDO_SCALE, when that asks for one) in room_width x room_height device pixels; 1 where even
+// 1:1 does not fit, since Windows shrinks no window.
+int whole_scale(unsigned dpi, int width, int height, double room_width, double room_height) {
+  const int requested = requested_scale();
+  const double wanted = requested != 0 ? requested : static_cast<double>(dpi) / BASE_DPI;
+  const PictureScale shown = choose_picture_scale(wanted, width, height, room_width, room_height);
+  return shown.filter == ScaleFilter::Nearest ? static_cast<int>(shown.scale) : 1;
+}
+
+// The screen's scale, that of the system's DPI: the screen's size and the windows' places are
+// measured in its client pixels. Windows changes the system's DPI only for a new session.
+int screen_scale() {
+  static const int scale = whole_scale(system_dpi(), 1, 1, UNBOUNDED, UNBOUNDED);
+  return scale;
+}
+
+// The window's scale on the monitor it is on, whose DPI is `dpi`. The log's text is drawn at the
+// whole scale nearest the DPI's. The canvas is shown at the nearest one that fits the monitor's
+// work area with the window's frame and menu bar around it (150% makes 2 where there is room
+// for twice the canvas, 1 where there is not). VELDO_SCALE asks for its scale on any screen.
+int scale_on_monitor(const NativeWindow& native, unsigned dpi) {
+  MONITORINFO monitor = {};
+  monitor.cbSize = sizeof monitor;
+  if (native.scaling == PictureScaling::Display || requested_scale() != 0 ||
+      !GetMonitorInfoW(MonitorFromWindow(native.hwnd, MONITOR_DEFAULTTONEAREST), &monitor))
+    return whole_scale(dpi, 1, 1, UNBOUNDED, UNBOUNDED);
+  RECT frame;
+  RECT client;
+  GetWindowRect(native.hwnd, &frame);
+  GetClientRect(native.hwnd, &client);
+  const LONG room_width = (monitor.rcWork.right - monitor.rcWork.left) -
+                          ((frame.right - frame.left) - (client.right - client.left));
+  const LONG room_height = (monitor.rcWork.bottom - monitor.rcWork.top) -
+                           ((frame.bottom - frame.top) - (client.bottom - client.top));
+  return whole_scale(dpi, native.fixed_width, native.fixed_height, room_width, room_height);
+}
+
+// Takes the window's scale at `dpi`: a picture drawn at the display's scale is made anew at it.
+void take_scale(Window window, NativeWindow* native, unsigned dpi) {
+  native->scale = scale_on_monitor(*native, dpi);
+  window_scale_changed(window, native->scale);
+}
+
 // ---- Pictures ----------------------------------------------------------------------------------
 
 // Copies the window's picture into its client area. Cairo's RGB24 pixels are 32-bit words of
-// 0xXXRRGGBB, which is what a top-down 32-bit DIB holds; the client area beyond the picture (for a
-// moment, while a resize is under way) shows the class background.
-void paint_picture(Window window, HDC dc, const RECT& area) {
+// 0xXXRRGGBB, which is what a top-down 32-bit DIB holds. A picture of canvas pixels at a scale
+// above 1 is stretched to whole blocks with COLORONCOLOR, which keeps one source pixel's colour
+// for each device pixel (no smoothing); a picture drawn at the display's scale is copied as it
+// is. The client area beyond the picture (for a moment, while a resize is under way) shows the
+// class background.
+void paint_picture(Window window, const NativeWindow& native, HDC dc, const RECT& area) {
   const uint32_t background = window_background(window);
   int width = 0;
   int height = 0;
   if (cairo_surface_t* picture = window_surface(window)) {
     cairo_surface_flush(picture);
-    width = cairo_image_surface_get_width(picture);
-    height = cairo_image_surface_get_height(picture);
+    const int picture_width = cairo_image_surface_get_width(picture);
+    const int picture_height = cairo_image_surface_get_height(picture);
+    const int blocks = native.scaling == PictureScaling::Blocks ? native.scale : 1;
+    width = picture_width * blocks;
+    height = picture_height * blocks;
     BITMAPINFO info = {};
     info.bmiHeader.biSize = sizeof info.bmiHeader;
     info.bmiHeader.biWidth = cairo_image_surface_get_stride(picture) / 4;
-    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biHeight = -picture_height;
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
-    SetDIBitsToDevice(dc, 0, 0, static_cast<DWORD>(width), static_cast<DWORD>(height), 0, 0, 0,
-                      static_cast<UINT>(height), cairo_image_surface_get_data(picture), &info,
-                      DIB_RGB_COLORS);
+    if (blocks == 1) {
+      SetDIBitsToDevice(dc, 0, 0, static_cast<DWORD>(width), static_cast<DWORD>(height), 0, 0, 0,
+                        static_cast<UINT>(height), cairo_image_surface_get_data(picture), &info,
+                        DIB_RGB_COLORS);
+    } else {
+      SetStretchBltMode(dc, COLORONCOLOR);
+      StretchDIBits(dc, 0, 0, width, height, 0, 0, picture_width, picture_height,
+                    cairo_image_surface_get_data(picture), &info, DIB_RGB_COLORS, SRCCOPY);
+    }
   }
   HBRUSH brush =
       CreateSolidBrush(RGB((background >> 16) & 0xFF, (background >> 8) & 0xFF, background & 0xFF));
@@ -267,30 +340,35 @@ void build_menu(NativeWindow* native, HMENU handle, Menu menu, int depth) {
   }
 }
 
-// Reports the client area's size to the shared part when it has changed.
+// Reports the client area's size, in client pixels, to the shared part when it has changed. The
+// few device pixels of a sizeable window that make no whole client pixel at its scale are the
+// last client pixel's.
 void report_client_size(Window window, NativeWindow* native) {
   RECT client;
   GetClientRect(native->hwnd, &client);
-  if (client.right == native->client_width && client.bottom == native->client_height)
+  const int width = (client.right + native->scale - 1) / native->scale;
+  const int height = (client.bottom + native->scale - 1) / native->scale;
+  if (width == native->client_width && height == native->client_height)
     return;
-  native->client_width = client.right;
-  native->client_height = client.bottom;
-  window_resized(window, client.right, client.bottom);
+  native->client_width = width;
+  native->client_height = height;
+  window_resized(window, width, height);
   InvalidateRect(native->hwnd, nullptr, FALSE);
 }
 
-// Sizes a fixed window's frame so that its client area, below the menu bar, has its size. The
-// menu bar's height is known only once it is there (a long one wraps).
+// Sizes a fixed window's frame so that its client area, below the menu bar, has its size at its
+// scale. The menu bar's height is known only once it is there (a long one wraps).
 void fit_fixed_frame(NativeWindow* native) {
+  const int width = native->fixed_width * native->scale;
+  const int height = native->fixed_height * native->scale;
   RECT client;
   GetClientRect(native->hwnd, &client);
-  if (client.right == native->fixed_width && client.bottom == native->fixed_height)
+  if (client.right == width && client.bottom == height)
     return;
   RECT frame;
   GetWindowRect(native->hwnd, &frame);
-  SetWindowPos(native->hwnd, nullptr, 0, 0,
-               frame.right - frame.left + native->fixed_width - client.right,
-               frame.bottom - frame.top + native->fixed_height - client.bottom,
+  SetWindowPos(native->hwnd, nullptr, 0, 0, frame.right - frame.left + width - client.right,
+               frame.bottom - frame.top + height - client.bottom,
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
@@ -338,11 +416,13 @@ void update_menu_bar(Window window) {
 
 // ---- Input -------------------------------------------------------------------------------------
 
-// A mouse message's position parameter: the client pixel's column in the low 16 bits, its row in
-// the high 16, both unsigned.
-intptr_t position_of(LPARAM lparam) {
-  const auto x = static_cast<uintptr_t>(std::clamp(GET_X_LPARAM(lparam), 0, 65535));
-  const auto y = static_cast<uintptr_t>(std::clamp(GET_Y_LPARAM(lparam), 0, 65535));
+// A mouse message's position parameter: the client pixel under the pointer (Windows gives the
+// device pixel), its column in the low 16 bits, its row in the high 16, both unsigned.
+intptr_t position_of(LPARAM lparam, int scale) {
+  const auto x =
+      static_cast<uintptr_t>(std::clamp(picture_pixel(GET_X_LPARAM(lparam), scale), 0, 65535));
+  const auto y =
+      static_cast<uintptr_t>(std::clamp(picture_pixel(GET_Y_LPARAM(lparam), scale), 0, 65535));
   return static_cast<intptr_t>(y << 16 | x);
 }
 
@@ -382,7 +462,7 @@ LRESULT CALLBACK window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM
   case WM_PAINT: {
     PAINTSTRUCT paint;
     HDC dc = BeginPaint(hwnd, &paint);
-    paint_picture(window, dc, paint.rcPaint);
+    paint_picture(window, *native, dc, paint.rcPaint);
     EndPaint(hwnd, &paint);
     return 0;
   }
@@ -394,6 +474,22 @@ LRESULT CALLBACK window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM
     if (wparam != SIZE_MINIMIZED && !native->settling)
       report_client_size(window, native);
     return 0;
+  case WM_DPICHANGED: {
+    // The window was moved to a monitor of another DPI, or the monitor's DPI changed: it takes
+    // the rectangle Windows suggests there and the scale of the new DPI, and a fixed window then
+    // fits its frame to the canvas at that scale.
+    const auto* suggested = reinterpret_cast<const RECT*>(lparam);
+    native->settling = true;
+    SetWindowPos(hwnd, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                 suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+    take_scale(window, native, LOWORD(wparam));
+    if (native->fixed)
+      fit_fixed_frame(native);
+    native->settling = false;
+    report_client_size(window, native);
+    InvalidateRect(hwnd, nullptr, FALSE);
+    return 0;
+  }
   case WM_TIMER:
     timer_fired(window, hwnd, wparam);
     return 0;
@@ -410,10 +506,10 @@ LRESULT CALLBACK window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM
   case WM_LBUTTONDOWN:
   case WM_RBUTTONDOWN:
   case WM_MBUTTONDOWN:
-    post_message(window, message, held_of(wparam), position_of(lparam));
+    post_message(window, message, held_of(wparam), position_of(lparam, native->scale));
     return 0;
   case WM_MOUSEMOVE:
-    post_message(window, WM_MOUSEMOVE, held_of(wparam), position_of(lparam));
+    post_message(window, WM_MOUSEMOVE, held_of(wparam), position_of(lparam, native->scale));
     return 0;
   case WM_COMMAND:
     // Only the menu's commands: no window of the kit has controls or accelerators.
@@ -500,6 +596,8 @@ const wchar_t* const PROBE_CLASS = L"VeldoProbe";
 
 bool native_start_up(char* why, int why_size) {
   instance = GetModuleHandleW(nullptr);
+  // Before the first window: a window keeps the awareness it was made with.
+  declare_dpi_aware();
   wake_event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   // Windows's timers tick at 64 a second unless a program asks for finer ones; the kit's 25 ms
   // tick needs them.
@@ -535,8 +633,8 @@ void native_reset() {
 }
 
 void native_screen_size(int* width, int* height) {
-  *width = GetSystemMetrics(SM_CXSCREEN);
-  *height = GetSystemMetrics(SM_CYSCREEN);
+  *width = GetSystemMetrics(SM_CXSCREEN) / screen_scale();
+  *height = GetSystemMetrics(SM_CYSCREEN) / screen_scale();
 }
 
 // The native class of the shared part's class: the same name, redrawn whole on a size change,
@@ -572,21 +670,28 @@ void native_window_created(Window window, const WindowDesc& desc) {
       native.fixed ? WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX : WS_OVERLAPPEDWINDOW;
   native.fixed_width = desc.width;
   native.fixed_height = desc.height;
+  native.scaling = desc.scaling;
   native.client_width = desc.width;
   native.client_height = desc.height;
-  RECT outer = {desc.x, desc.y, desc.x + desc.width, desc.y + desc.height};
+  // Placed in the screen's client pixels; a fixed window is fitted to its own scale once it is
+  // on its monitor.
+  const int place = screen_scale();
+  RECT outer = {desc.x * place, desc.y * place, (desc.x + desc.width) * place,
+                (desc.y + desc.height) * place};
   if (native.fixed)
     AdjustWindowRectEx(&outer, style, FALSE, 0);
   native.hwnd =
-      CreateWindowExW(0, class_name.c_str(), wide(desc.title).c_str(), style, desc.x, desc.y,
-                      outer.right - outer.left, outer.bottom - outer.top, nullptr, nullptr,
-                      instance, reinterpret_cast<LPVOID>(static_cast<intptr_t>(window)));
+      CreateWindowExW(0, class_name.c_str(), wide(desc.title).c_str(), style, desc.x * place,
+                      desc.y * place, outer.right - outer.left, outer.bottom - outer.top, nullptr,
+                      nullptr, instance, reinterpret_cast<LPVOID>(static_cast<intptr_t>(window)));
   if (native.hwnd == nullptr) {
     std::fprintf(stderr, "veldo: cannot create the window \"%s\" (Windows error %lu)\n", desc.title,
                  GetLastError());
     std::exit(1);
   }
   update_menu_bar(window);
+  // The scale is taken on the monitor the window is on, with its menu bar in its frame.
+  take_scale(window, &native, dpi_of_window(native.hwnd));
   if (native.fixed)
     fit_fixed_frame(&native);
   native.settling = false;
