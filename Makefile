@@ -28,10 +28,12 @@ WEB_TEST_PACKAGES = chromium chromium-driver python3-selenium imagemagick
 # the raster libraries for Windows needs), the Liberation fonts shipped beside the programs, the
 # icon's tools and stb's headers (pictures and Ogg Vorbis); their tests run them under Wine (its
 # 64-bit loader is enough), GoogleTest from its Debian source, and the real windows on Xvfb like
-# the Linux ones.
+# the Linux ones; their sound plays through Wine's PulseAudio driver into a server of the test's
+# own, recorded with parec.
 WIN_PACKAGES = g++-mingw-w64-x86-64-posix cmake make pkg-config libstb-dev fonts-liberation2 \
 	librsvg2-bin icoutils
-WIN_TEST_PACKAGES = wine wine64 googletest xvfb xauth openbox xdotool x11-utils imagemagick python3
+WIN_TEST_PACKAGES = wine wine64 googletest xvfb xauth openbox xdotool x11-utils imagemagick python3 \
+	pulseaudio pulseaudio-utils
 # What a Windows user downloads: the portable zip, and the installer made with NSIS.
 WIN_PACKAGE_PACKAGES = zip nsis
 # The benchmarks compare the kit with Pango and with SDL2's software renderer.

@@ -8,8 +8,10 @@
 # 2. The game's CPU halted and at full load, the Windows game under Wine against the Linux game
 #    (bench/game_cpu.sh, which drives both the same way; goals: under 1% of a core halted, at full
 #    load within 2x of the Linux game).
-# 3. The size of each program, of the zip and of the installer (make windows-package).
-# 4. The time `make windows` takes into a new build folder with the library cache, and without it
+# 3. The time from a key press to the sound it starts at the sound server's sink, pong.exe under
+#    Wine beside the Linux pong (bench/wine_sound_bench.sh; goal: under 50 ms).
+# 4. The size of each program, of the zip and of the installer (make windows-package).
+# 5. The time `make windows` takes into a new build folder with the library cache, and without it
 #    (the raster libraries built from Debian's sources into an empty cache: about 20 minutes on
 #    two cores; --no-cold leaves it out).
 #
@@ -48,6 +50,10 @@ WINDOWS_BENCH_UNDER_XVFB=1 VELDO_BUILD=$build VELDO_WINDOWS_BUILD=$windows_build
 
 echo "== the game's CPU, the Windows game under Wine against the Linux game"
 bash "$here/game_cpu.sh" "$build" "$windows_build" | grep -v "screenshot:"
+
+echo "== the sound's latency: Enter to pong's serve at the sink"
+VELDO_BUILD=$build VELDO_WINDOWS_BUILD=$windows_build \
+  bash "$repo/tests/window/run_under_xvfb.sh" "$here/wine_sound_bench.sh" 9 || exit 1
 
 echo "== sizes"
 megabytes() { awk -v b="$(stat -c %s "$1")" 'BEGIN { printf "%.2f MB (%d bytes)", b / 1e6, b }'; }

@@ -23,8 +23,9 @@ trap stop_wine EXIT
 # it is made before any window is waited for.
 "$WINE_RUN" cmd /c exit 0 >/dev/null 2>&1 || fail "Wine cannot run a program in its prefix"
 
-# start_game <run name>: starts dovuvezuvir.exe under Wine in a fresh working folder, $WORK (its
-# VELDO.SCR is there), and waits for both its windows; GRAPHICS and LOG are their X windows.
+# start_game <run name> [script [program]]: starts dovuvezuvir.exe (or another program of the
+# build) under Wine in a fresh working folder, $WORK (the script, if given, is its VELDO.SCR
+# there), and waits for both its windows; GRAPHICS and LOG are their X windows.
 start_game() {
   WORK=$ARTIFACTS/$TEST_NAME.$1
   EVENTS_OUT=$WORK.out
@@ -32,7 +33,7 @@ start_game() {
   rm -rf "$WORK"
   mkdir -p "$WORK"
   [ -z "${2:-}" ] || cp "$2" "$WORK/VELDO.SCR"
-  (cd "$WORK" && exec "$WINE_RUN" "$VELDO_WINDOWS_BUILD/dovuvezuvir.exe") >"$EVENTS_OUT" \
+  (cd "$WORK" && exec "$WINE_RUN" "$VELDO_WINDOWS_BUILD/${3:-dovuvezuvir.exe}") >"$EVENTS_OUT" \
     2>"$EVENTS_ERR" &
   GAME_PID=$!
   started_pids+=("$GAME_PID")

@@ -528,7 +528,7 @@ int kit_save_png(const char* path);
 /* The kit mixes every sound itself into one stream of 44,100 frames a second, 16-bit stereo, and
  * hands it to the platform: on the desktop to PipeWire, PulseAudio or ALSA, whichever the machine
  * has (through SDL 2; SDL_AUDIODRIVER=pipewire, pulseaudio or alsa in the environment picks one),
- * in a browser to Web Audio; Windows has no sound output yet. The headless platform hears
+ * in a browser to Web Audio, on Windows to winmm's waveOut device. The headless platform hears
  * nothing, but a replay writes the sound track it would have heard to a WAV file (--wav, see
  * veldo/replay.h), the same file on every system.
  *

@@ -20,11 +20,14 @@
 // shared part sees (client sizes, mouse positions, the screen's size) is in client pixels, each
 // `scale` device pixels wide.
 //
+// The sound output is winmm's waveOut device, fed from a thread of its own (wave_sound.cpp).
+//
 // The platform layer's message numbers, flags and key codes are the Windows ones, so the shared
 // header comes first and <windows.h> redefines the same names with the same values as macros.
 #include "../backend.h"
 #include "../scale.h"
 #include "dpi.h"
+#include "wave_sound.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -769,10 +772,9 @@ const Backend& win32_backend() {
       .poll = native_poll,
       .wait = native_wait,
       .quit_on_signals = native_quit_on_signals,
-      // No sound output yet: the kit says so once and the program plays on, silent.
-      .sound_open = nullptr,
-      .sound_state = nullptr,
-      .sound_close = nullptr,
+      .sound_open = wave_sound::open,
+      .sound_state = wave_sound::state,
+      .sound_close = wave_sound::close,
   };
   return backend;
 }
