@@ -162,10 +162,48 @@ ALWAYS_INLINE void copy_spans(const Placing& placing, const Picture::Span* spans
   }
 }
 
-void blend_pixels(const Placing& placing, const uint32_t* pixels, const uint32_t* end) {
+// Copies the part of each run that lies in columns first_column up to end_column.
+void copy_cut_spans(const Placing& placing, const Picture::Span* spans, const Picture::Span* end,
+                    int64_t first_column, int64_t end_column) {
+  for (; spans < end; ++spans) {
+    const int64_t column = spans->at & COLUMN_MASK;
+    const int64_t from = std::max(column, first_column);
+    const int64_t to = std::min(column + spans->count, end_column);
+    if (from < to) {
+      const uint32_t start = (spans->at & ~COLUMN_MASK) | static_cast<uint32_t>(from);
+      std::memcpy(placing.to(start), placing.from(start), static_cast<size_t>(to - from) * 4);
+    }
+  }
+}
+
+// Blends the pixels of the list that lie in columns first_column up to end_column.
+void blend_pixels(const Placing& placing, const uint32_t* pixels, const uint32_t* end,
+                  int64_t first_column, int64_t end_column) {
   for (; pixels < end; ++pixels) {
-    uint32_t* const pixel = placing.to(*pixels);
-    *pixel = over(*placing.from(*pixels), *pixel);
+    const int64_t column = *pixels & COLUMN_MASK;
+    if (column >= first_column && column < end_column) {
+      uint32_t* const pixel = placing.to(*pixels);
+      *pixel = over(*placing.from(*pixels), *pixel);
+    }
+  }
+}
+
+// Blends the windows that lie in columns first_column up to end_column, and the pixels in them of
+// those that lie across either end.
+void blend_cut_windows(const Placing& placing, const uint32_t* windows, const uint32_t* end,
+                       int64_t first_column, int64_t end_column) {
+  for (; windows < end; ++windows) {
+    const int64_t column = *windows & COLUMN_MASK;
+    if (column >= first_column && column + VECTOR_PIXELS <= end_column) {
+      uint32_t* const to = placing.to(*windows);
+      store(to, over(load(placing.from(*windows)), load(to)));
+    } else {
+      for (int64_t pixel = std::max(column, first_column);
+           pixel < std::min(column + VECTOR_PIXELS, end_column); ++pixel) {
+        const uint32_t at = (*windows & ~COLUMN_MASK) | static_cast<uint32_t>(pixel);
+        *placing.to(at) = over(*placing.from(at), *placing.to(at));
+      }
+    }
   }
 }
 
@@ -402,37 +440,52 @@ void draw_picture(cairo_surface_t* target, const Picture& picture, const PixelBo
   const int64_t target_width = cairo_image_surface_get_width(target);
   const int64_t target_height = cairo_image_surface_get_height(target);
 
-  // A picture drawn as it is with all its columns on the target: from its windows.
-  if (scale == 1 && part.left == 0 && part.right == picture.width_ && at.x >= 0 &&
-      at.x + picture.width_ <= target_width) {
-    const int64_t first_row = std::max<int64_t>(part.top, part.top - at.y);
-    const int64_t end_row = std::min<int64_t>(part.bottom, part.top + target_height - at.y);
-    if (first_row >= end_row || part.left == part.right)
+  // At scale 1, from the picture's flat lists: as they are when every column of the picture lands
+  // on the target, and with each run, window and pixel cut to the columns that do otherwise (a
+  // part of a sprite sheet, or a picture across the target's left or right edge).
+  if (scale == 1) {
+    const int64_t column_origin = at.x - part.left;
+    const int64_t first_column = std::max(part.left, -column_origin);
+    const int64_t end_column = std::min(part.right, target_width - column_origin);
+    const int64_t first_row = std::max(part.top, part.top - at.y);
+    const int64_t end_row = std::min(part.bottom, part.top + target_height - at.y);
+    if (first_column >= end_column || first_row >= end_row)
       return;
     cairo_surface_flush(target);
     const int64_t stride = cairo_image_surface_get_stride(target) / 4;
     const Placing placing{reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(target)), stride,
-                          (at.y - part.top) * stride + at.x, picture.pixels_.data(),
+                          (at.y - part.top) * stride + column_origin, picture.pixels_.data(),
                           picture.width_};
     const Picture::RowStart& first = picture.row_starts_[static_cast<size_t>(first_row)];
     const Picture::RowStart& end = picture.row_starts_[static_cast<size_t>(end_row)];
-    copy_spans<2 * VECTOR_PIXELS>(placing, picture.copies_[0].data() + first.copies[0],
-                                  picture.copies_[0].data() + end.copies[0]);
-    copy_spans<4 * VECTOR_PIXELS>(placing, picture.copies_[1].data() + first.copies[1],
-                                  picture.copies_[1].data() + end.copies[1]);
-    copy_spans<8 * VECTOR_PIXELS>(placing, picture.copies_[2].data() + first.copies[2],
-                                  picture.copies_[2].data() + end.copies[2]);
-    copy_spans<16 * VECTOR_PIXELS>(placing, picture.copies_[3].data() + first.copies[3],
-                                   picture.copies_[3].data() + end.copies[3]);
-    copy_spans<0>(placing, picture.copies_[4].data() + first.copies[4],
-                  picture.copies_[4].data() + end.copies[4]);
-    blend_windows()(placing, picture.blend_windows_.data() + first.blend,
-                    picture.blend_windows_.data() + end.blend);
-    blend_pixels(placing, picture.single_pixels_.data() + first.single,
-                 picture.single_pixels_.data() + end.single);
-    cairo_surface_mark_dirty_rectangle(target, static_cast<int>(at.x),
+    if (first_column == 0 && end_column == picture.width_) {
+      copy_spans<2 * VECTOR_PIXELS>(placing, picture.copies_[0].data() + first.copies[0],
+                                    picture.copies_[0].data() + end.copies[0]);
+      copy_spans<4 * VECTOR_PIXELS>(placing, picture.copies_[1].data() + first.copies[1],
+                                    picture.copies_[1].data() + end.copies[1]);
+      copy_spans<8 * VECTOR_PIXELS>(placing, picture.copies_[2].data() + first.copies[2],
+                                    picture.copies_[2].data() + end.copies[2]);
+      copy_spans<16 * VECTOR_PIXELS>(placing, picture.copies_[3].data() + first.copies[3],
+                                     picture.copies_[3].data() + end.copies[3]);
+      copy_spans<0>(placing, picture.copies_[4].data() + first.copies[4],
+                    picture.copies_[4].data() + end.copies[4]);
+      blend_windows()(placing, picture.blend_windows_.data() + first.blend,
+                      picture.blend_windows_.data() + end.blend);
+      blend_pixels(placing, picture.single_pixels_.data() + first.single,
+                   picture.single_pixels_.data() + end.single, 0, picture.width_);
+    } else {
+      for (int list = 0; list < Picture::COPY_LISTS; ++list)
+        copy_cut_spans(placing, picture.copies_[list].data() + first.copies[list],
+                       picture.copies_[list].data() + end.copies[list], first_column, end_column);
+      blend_cut_windows(placing, picture.blend_windows_.data() + first.blend,
+                        picture.blend_windows_.data() + end.blend, first_column, end_column);
+      blend_pixels(placing, picture.single_pixels_.data() + first.single,
+                   picture.single_pixels_.data() + end.single, first_column, end_column);
+    }
+    cairo_surface_mark_dirty_rectangle(target, static_cast<int>(column_origin + first_column),
                                        static_cast<int>(at.y + (first_row - part.top)),
-                                       picture.width_, static_cast<int>(end_row - first_row));
+                                       static_cast<int>(end_column - first_column),
+                                       static_cast<int>(end_row - first_row));
     return;
   }
 
@@ -498,20 +551,6 @@ void draw_picture(cairo_surface_t* target, const Picture& picture, const PixelBo
           runs, runs_end, first_column,
           [](int64_t column, const Picture::Run& run) { return column < run.end; });
     const int64_t block_top = at.y + (row - part.top) * scale;
-    if (scale == 1) {
-      // Picture column c is target column column_origin + c.
-      uint32_t* line = reinterpret_cast<uint32_t*>(data + block_top * stride);
-      for (const auto* run = runs; run < runs_end && run->start < end_column; ++run) {
-        const int64_t start = std::max<int64_t>(run->start, first_column);
-        const int64_t count = std::min<int64_t>(run->end, end_column) - start;
-        uint32_t* out = line + (column_origin + start);
-        if (run->copy)
-          copy(out, source + start, count);
-        else
-          blend(out, source + start, count);
-      }
-      continue;
-    }
     for (const auto* run = runs; run < runs_end && run->start < end_column; ++run) {
       const int64_t end = std::min<int64_t>(run->end, end_column);
       int64_t c = std::max<int64_t>(run->start, first_column);
