@@ -1,7 +1,7 @@
-// Pictures: kept as runs of opaque and of other pixels per row, and drawn by copying the one and
-// blending the other, straight into the target's image data, skipping what is transparent.
-// Drawing a sprite then costs little more than copying its pixels would (bench/pictures compares
-// it with that, with Cairo and with SDL2's blitter).
+// Pictures: kept as the opaque stretches and the other pixels of each row, and drawn by copying the
+// one and blending the other, straight into the target's image data, skipping what is
+// transparent. Drawing a sprite then costs not much more than copying its pixels would
+// (bench/pictures compares it with that, with Cairo and with SDL2's blitter).
 #include "picture.h"
 
 #include <cairo.h>
@@ -124,6 +124,14 @@ inline void copy(uint32_t* target, const uint32_t* source, int64_t count) {
 constexpr int ROW_SHIFT = 16;
 constexpr uint32_t COLUMN_MASK = 0xFFFF;
 
+uint32_t at_of(uint32_t at) {
+  return at;
+}
+
+uint32_t at_of(const Picture::Span& span) {
+  return span.at;
+}
+
 // Where the picture's rows land: picture pixel (row, column) is target pixel
 // offset + row * stride + column, and its own pixel row * width + column.
 struct Placing {
@@ -144,8 +152,10 @@ struct Placing {
 // copy, where `longest` is 0): the first half of the moves from the run's start, the second from
 // its end, overlapping in the middle, so that every run of the list takes the same moves.
 template <int longest>
-ALWAYS_INLINE void copy_spans(const Placing& placing, const Picture::Span* spans,
-                              const Picture::Span* end) {
+ALWAYS_INLINE void copy_spans(const Placing& placing,
+                              std::pair<const Picture::Span*, const Picture::Span*> list) {
+  const Picture::Span* spans = list.first;
+  const Picture::Span* const end = list.second;
   const Placing at = placing; // a copy the stores below cannot reach, kept in registers
   for (; spans < end; ++spans) {
     uint32_t* const to = at.to(spans->at);
@@ -371,18 +381,8 @@ Picture::Picture(int width, int height, std::vector<uint32_t> pixels)
 }
 
 void Picture::make_lists() {
-  row_starts_.reserve(static_cast<size_t>(height_) + 1);
-  auto row_start = [this] {
-    RowStart start{};
-    for (int list = 0; list < COPY_LISTS; ++list)
-      start.copies[list] = static_cast<uint32_t>(copies_[list].size());
-    start.blend = static_cast<uint32_t>(blend_windows_.size());
-    start.single = static_cast<uint32_t>(single_pixels_.size());
-    return start;
-  };
   std::vector<bool> needed(static_cast<size_t>(width_));
   for (int y = 0; y < height_; ++y) {
-    row_starts_.push_back(row_start());
     const uint32_t* row = pixels_.data() + static_cast<size_t>(y) * width_;
     const uint32_t at_row = static_cast<uint32_t>(y) << ROW_SHIFT;
     // Opaque runs long enough for a vector are copied; every other pixel that is not
@@ -422,7 +422,6 @@ void Picture::make_lists() {
       covered = start + VECTOR_PIXELS;
     }
   }
-  row_starts_.push_back(row_start());
 }
 
 void use_wide_vectors(bool use) {
@@ -456,31 +455,35 @@ void draw_picture(cairo_surface_t* target, const Picture& picture, const PixelBo
     const Placing placing{reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(target)), stride,
                           (at.y - part.top) * stride + column_origin, picture.pixels_.data(),
                           picture.width_};
-    const Picture::RowStart& first = picture.row_starts_[static_cast<size_t>(first_row)];
-    const Picture::RowStart& end = picture.row_starts_[static_cast<size_t>(end_row)];
+    // The stretch of a list in the rows drawn: all of it, unless the target cuts some rows off.
+    const bool all_rows = first_row == 0 && end_row == picture.height_;
+    const uint32_t from = static_cast<uint32_t>(first_row) << ROW_SHIFT;
+    const uint32_t to = static_cast<uint32_t>(end_row) << ROW_SHIFT;
+    auto rows_of = [&](const auto& list) {
+      auto first = list.data(), end = list.data() + list.size();
+      if (all_rows)
+        return std::make_pair(first, end);
+      auto before = [](const auto& item, uint32_t at) { return at_of(item) < at; };
+      first = std::lower_bound(first, end, from, before);
+      return std::make_pair(first, std::lower_bound(first, end, to, before));
+    };
+    const auto blends = rows_of(picture.blend_windows_);
+    const auto singles = rows_of(picture.single_pixels_);
     if (first_column == 0 && end_column == picture.width_) {
-      copy_spans<2 * VECTOR_PIXELS>(placing, picture.copies_[0].data() + first.copies[0],
-                                    picture.copies_[0].data() + end.copies[0]);
-      copy_spans<4 * VECTOR_PIXELS>(placing, picture.copies_[1].data() + first.copies[1],
-                                    picture.copies_[1].data() + end.copies[1]);
-      copy_spans<8 * VECTOR_PIXELS>(placing, picture.copies_[2].data() + first.copies[2],
-                                    picture.copies_[2].data() + end.copies[2]);
-      copy_spans<16 * VECTOR_PIXELS>(placing, picture.copies_[3].data() + first.copies[3],
-                                     picture.copies_[3].data() + end.copies[3]);
-      copy_spans<0>(placing, picture.copies_[4].data() + first.copies[4],
-                    picture.copies_[4].data() + end.copies[4]);
-      blend_windows()(placing, picture.blend_windows_.data() + first.blend,
-                      picture.blend_windows_.data() + end.blend);
-      blend_pixels(placing, picture.single_pixels_.data() + first.single,
-                   picture.single_pixels_.data() + end.single, 0, picture.width_);
+      copy_spans<2 * VECTOR_PIXELS>(placing, rows_of(picture.copies_[0]));
+      copy_spans<4 * VECTOR_PIXELS>(placing, rows_of(picture.copies_[1]));
+      copy_spans<8 * VECTOR_PIXELS>(placing, rows_of(picture.copies_[2]));
+      copy_spans<16 * VECTOR_PIXELS>(placing, rows_of(picture.copies_[3]));
+      copy_spans<0>(placing, rows_of(picture.copies_[4]));
+      blend_windows()(placing, blends.first, blends.second);
+      blend_pixels(placing, singles.first, singles.second, 0, picture.width_);
     } else {
-      for (int list = 0; list < Picture::COPY_LISTS; ++list)
-        copy_cut_spans(placing, picture.copies_[list].data() + first.copies[list],
-                       picture.copies_[list].data() + end.copies[list], first_column, end_column);
-      blend_cut_windows(placing, picture.blend_windows_.data() + first.blend,
-                        picture.blend_windows_.data() + end.blend, first_column, end_column);
-      blend_pixels(placing, picture.single_pixels_.data() + first.single,
-                   picture.single_pixels_.data() + end.single, first_column, end_column);
+      for (const auto& list : picture.copies_) {
+        const auto spans = rows_of(list);
+        copy_cut_spans(placing, spans.first, spans.second, first_column, end_column);
+      }
+      blend_cut_windows(placing, blends.first, blends.second, first_column, end_column);
+      blend_pixels(placing, singles.first, singles.second, first_column, end_column);
     }
     cairo_surface_mark_dirty_rectangle(target, static_cast<int>(column_origin + first_column),
                                        static_cast<int>(at.y + (first_row - part.top)),

@@ -34,10 +34,11 @@ public:
 private:
   friend void draw_picture(cairo_surface_t*, const Picture&, const PixelBox&, PixelPoint, int);
 
-  // Each row is kept as the runs of its pixels that draw something, in order: a run of opaque
-  // pixels is copied, any other run blended pixel by pixel, and what lies between runs is fully
-  // transparent and left alone. A game's sprite is mostly the one or the other, and copying or
-  // skipping a stretch costs far less than blending it (bench/pictures measures it).
+  // For drawing at a larger scale, each row is kept as the runs of its pixels that draw something,
+  // in order: a run of opaque pixels is copied, any other run blended pixel by pixel, and what
+  // lies between runs is fully transparent and left alone. A game's sprite is mostly the one or
+  // the other, and copying or skipping a stretch costs far less than blending it (bench/pictures
+  // measures it).
   struct Run {
     uint16_t start; // the first column
     uint16_t end;   // the column after the last
@@ -49,18 +50,14 @@ private:
   // length, each copied by the same few moves as every other run of its list; the four-pixel
   // windows that are blended (they never overlap one another, so they can be worked on two at a
   // time); and the pixels left at a row's end that no window could take. Each run, window or
-  // pixel is at (row << 16) | column, in the order of the rows.
+  // pixel is at (row << 16) | column, in the order of the rows (so the rows drawn are found by
+  // halving when the target's top or bottom edge cuts the picture).
 public:
   // Runs of opaque pixels of 4..8, 8..16, 16..32 and 32..64 pixels, and longer ones.
   static constexpr int COPY_LISTS = 5;
   struct Span {
     uint32_t at;
     uint32_t count;
-  };
-  struct RowStart {
-    uint32_t copies[COPY_LISTS];
-    uint32_t blend;
-    uint32_t single;
   };
 
 private:
@@ -75,7 +72,6 @@ private:
   std::vector<Span> copies_[COPY_LISTS];
   std::vector<uint32_t> blend_windows_;
   std::vector<uint32_t> single_pixels_;
-  std::vector<RowStart> row_starts_; // row y's are from row_starts_[y] up to row_starts_[y + 1]
 };
 
 // Whether pictures may be blended with the processor's widest vectors where it has them (on by
