@@ -469,6 +469,16 @@ void draw_picture(cairo_surface_t* target, const Picture& picture, const PixelBo
     };
     const auto blends = rows_of(picture.blend_windows_);
     const auto singles = rows_of(picture.single_pixels_);
+    // The target's lines are asked of the memory all at once, before any is needed, so that it
+    // fetches them side by side rather than one after the other.
+    {
+      const int64_t bytes = (end_column - first_column) * 4;
+      const auto* line = reinterpret_cast<const unsigned char*>(
+          placing.to(from | static_cast<uint32_t>(first_column)));
+      for (int64_t row = first_row; row < end_row; ++row, line += stride * 4)
+        for (int64_t x = 0; x < bytes + 63; x += 64)
+          __builtin_prefetch(line + std::min(x, bytes - 1), 1);
+    }
     if (first_column == 0 && end_column == picture.width_) {
       copy_spans<2 * VECTOR_PIXELS>(placing, rows_of(picture.copies_[0]));
       copy_spans<4 * VECTOR_PIXELS>(placing, rows_of(picture.copies_[1]));
