@@ -3,6 +3,7 @@
 // message; a relative file name is found where the kit's manual says; the log names the image.
 #include "image_files.h"
 #include "kit_test_support.h"
+#include "platform/picture.h"
 #include "platform/system.h"
 
 #include <cairo.h>
@@ -86,6 +87,7 @@ protected:
     fs::create_directories(folder_);
   }
   void TearDown() override {
+    platform::use_wide_vectors(true);
     fs::remove_all(folder_);
     KitTest::TearDown();
   }
@@ -143,6 +145,8 @@ TEST_F(ImageTest, RandomPicturesPartsAndScalesMatchAPlainCompositor) {
     const int y = between(-300, 270) + (round % 5 == 0 ? height : 0);
     SCOPED_TRACE(::testing::Message() << "round " << round << ": " << width << " x " << height
                                       << " at (" << x << "," << y << ")");
+    // Both ways of blending: with the processor's widest vectors and with the narrower ones.
+    platform::use_wide_vectors(round % 2 == 0);
     if (round % 3 == 0) {
       ASSERT_EQ(kit_draw_image(image, x, y), 1);
       reference_part(expected, pixels, width, height, 0, 0, width, height, x, y, 1);
@@ -158,6 +162,40 @@ TEST_F(ImageTest, RandomPicturesPartsAndScalesMatchAPlainCompositor) {
       ASSERT_EQ(drawn[i], expected[i])
           << "canvas pixel (" << i % CANVAS_WIDTH << "," << i / CANVAS_WIDTH << ")";
     kit_free_image(image);
+  }
+}
+
+// Every alpha, picture channel and canvas channel, all 256 x 256 x 256 of them, with both ways of
+// blending: row a of the picture has alpha a, column s the channels s, 255 - s and s ^ 0x5A, and
+// each draw is over a canvas of one of 256 colours whose channels run through every value.
+TEST_F(ImageTest, EveryAlphaOverEveryPairOfChannelsFollowsTheRule) {
+  std::vector<uint32_t> pixels;
+  for (uint32_t a = 0; a < 256; ++a)
+    for (uint32_t s = 0; s < 256; ++s)
+      pixels.push_back(a << 24 | s << 16 | (255 - s) << 8 | (s ^ 0x5A));
+  const int image = load("all.png", 256, 256, pixels);
+  ASSERT_GT(image, 0);
+  cairo_surface_t* canvas = platform::canvas_surface();
+  for (bool wide : {true, false}) {
+    platform::use_wide_vectors(wide);
+    for (uint32_t d = 0; d < 256; ++d) {
+      const uint32_t ground = d << 16 | ((d + 85) & 0xFF) << 8 | (d ^ 0xA5);
+      kit_define_colour(30, static_cast<int>(ground >> 16), static_cast<int>((ground >> 8) & 0xFF),
+                        static_cast<int>(ground & 0xFF), "ground");
+      kit_rectangle(30, -300, 250, 300, -289, 0);
+      // The picture's top-left at canvas pixel (20, 10).
+      kit_draw_image(image, -280, 240);
+      cairo_surface_flush(canvas);
+      const unsigned char* data = cairo_image_surface_get_data(canvas);
+      const int stride = cairo_image_surface_get_stride(canvas);
+      int wrong = 0;
+      for (int a = 0; a < 256; ++a) {
+        const auto* row = reinterpret_cast<const uint32_t*>(data + (10 + a) * stride) + 20;
+        for (int s = 0; s < 256; ++s)
+          wrong += (row[s] & 0xFFFFFF) != over(pixels[static_cast<size_t>(a) * 256 + s], ground);
+      }
+      ASSERT_EQ(wrong, 0) << "canvas " << std::hex << ground << (wide ? ", wide" : ", narrow");
+    }
   }
 }
 
