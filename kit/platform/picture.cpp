@@ -223,7 +223,7 @@ void blend_cut_windows(const Placing& placing, const uint32_t* windows, const ui
 ALWAYS_INLINE void blend_windows_with(const Placing& placing, const uint32_t* windows,
                                       const uint32_t* end) {
   const Placing at = placing; // a copy the stores below cannot reach, kept in registers
-  for (; windows + 1 < end; windows += 2) {
+  for (; end - windows >= 2; windows += 2) { // (no pointer past an empty list: it may be null)
     uint32_t* const first = at.to(windows[0]);
     uint32_t* const second = at.to(windows[1]);
     const WidePixels source = __builtin_shufflevector(
@@ -279,7 +279,7 @@ __attribute__((target("avx2"))) ALWAYS_INLINE __m256i over_avx2(__m256i source, 
 __attribute__((target("avx2"))) void
 blend_windows_avx2(const Placing& placing, const uint32_t* windows, const uint32_t* end) {
   const Placing at = placing;
-  for (; windows + 1 < end; windows += 2) {
+  for (; end - windows >= 2; windows += 2) { // (no pointer past an empty list: it may be null)
     auto* const first = reinterpret_cast<__m128i*>(at.to(windows[0]));
     auto* const second = reinterpret_cast<__m128i*>(at.to(windows[1]));
     const __m256i source =
