@@ -45,15 +45,19 @@ WAIT_LIMIT = float(os.environ.get("VELDO_WAIT_LIMIT", "30"))
 PROBE = """
 window.__veldoProbe = {shown: 0, beats: 0};
 (function() {
-  const counted = name => {
-    const original = CanvasRenderingContext2D.prototype[name];
-    CanvasRenderingContext2D.prototype[name] = function() {
+  // The game's canvas is drawn through an OffscreenCanvas where the browser has them.
+  const counted = (context, name) => {
+    if (typeof context === 'undefined') return;
+    const original = context.prototype[name];
+    context.prototype[name] = function() {
       if (this.canvas.id !== 'veldo-log') __veldoProbe.shown++;
       return original.apply(this, arguments);
     };
   };
-  counted('putImageData');
-  counted('drawImage');
+  for (const context of [self.CanvasRenderingContext2D, self.OffscreenCanvasRenderingContext2D]) {
+    counted(context, 'putImageData');
+    counted(context, 'drawImage');
+  }
   setInterval(() => __veldoProbe.beats++, 25);
 })();
 """
