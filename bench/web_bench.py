@@ -15,7 +15,9 @@ Prints, each with the goal it is measured against:
     browser's processes, beside the desktop game's and its X server's (bench/game_cpu.sh, run
     here too) (goals: the page at most twice the desktop's two together, the desktop game at
     most 5%), and what the browser takes for showing 40 frames a second on a page that computes
-    nothing;
+    nothing; both with their shares by kind of Chromium process (renderer: the page's JavaScript
+    and WebAssembly, and its canvas; gpu-process: the compositor, which draws in software here;
+    browser; utility);
   - the headless play loop (bench/play: 50 flies, 200 debris particles, both announcements, each
     pass taking an event, stepping the game and redrawing the whole frame) natively and compiled
     to WebAssembly in Chromium: the same program, the same work, the same frames; the ratio of
@@ -94,7 +96,8 @@ class Browser:
             time.sleep(0.02)
 
     def cpu_seconds(self):
-        """User and system CPU of every process under the WebDriver (the whole browser)."""
+        """User and system CPU of every process under the WebDriver (the whole browser), in all
+        and by kind of process: {"browser": ..., "renderer": ..., "gpu-process": ..., ...}."""
         children = {}
         for pid in os.listdir("/proc"):
             if pid.isdigit():
@@ -104,7 +107,7 @@ class Browser:
                     children.setdefault(int(fields[1]), []).append(int(pid))
                 except OSError:
                     pass
-        total, todo = 0, list(children.get(self.service_pid, []))
+        kinds, todo = {}, list(children.get(self.service_pid, []))
         ticks = os.sysconf("SC_CLK_TCK")
         while todo:
             pid = todo.pop()
@@ -112,15 +115,25 @@ class Browser:
             try:
                 with open(f"/proc/{pid}/stat") as stat:
                     fields = stat.read().rsplit(")", 1)[1].split()
-                total += (int(fields[11]) + int(fields[12])) / ticks
+                with open(f"/proc/{pid}/cmdline", "rb") as cmdline:
+                    kind = re.search(rb"--type=([\w-]+)", cmdline.read())
+                kind = kind.group(1).decode() if kind else "browser"
+                kinds[kind] = kinds.get(kind, 0) + (int(fields[11]) + int(fields[12])) / ticks
             except OSError:
                 pass
-        return total
+        return kinds
 
-    def core_share(self, seconds):
+    def core_shares(self, seconds):
+        """The browser's share of a core over `seconds`, in all and by kind of process."""
         start_cpu, start = self.cpu_seconds(), time.monotonic()
         time.sleep(seconds)
-        return 100.0 * (self.cpu_seconds() - start_cpu) / (time.monotonic() - start)
+        end_cpu, elapsed = self.cpu_seconds(), time.monotonic() - start
+        shares = {kind: 100.0 * (end_cpu[kind] - start_cpu.get(kind, 0)) / elapsed
+                  for kind in end_cpu}
+        return sum(shares.values()), shares
+
+    def core_share(self, seconds):
+        return self.core_shares(seconds)[0]
 
     def ctrl(self, letter):
         ActionChains(self.driver).key_down(Keys.CONTROL).send_keys(letter).key_up(
@@ -133,7 +146,7 @@ def desktop_full_load(native):
     script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "game_cpu.sh")
     out = subprocess.run(["bash", script, native], capture_output=True, text=True,
                          timeout=600).stdout
-    found = re.search(r"game: ([\d.]+)% of one core.*Xvfb: ([\d.]+)%", out)
+    found = re.search(r"linux game, 50 flies: ([\d.]+)% of one core.*?Xvfb ([\d.]+)%", out)
     if not found:
         raise SystemExit(f"web_bench: bench/game_cpu.sh measured nothing:\n{out}")
     return float(found.group(1)), float(found.group(2))
@@ -164,7 +177,7 @@ def page_full_load(browser, base):
     for _ in range(48):
         click(34, 13)
     time.sleep(2.0)
-    return browser.core_share(10.0)
+    return browser.core_shares(10.0)
 
 
 # A page that only shows ready-made pictures: eight 601 x 501 frames, made once, put on an opaque
@@ -196,7 +209,13 @@ def frames_only(browser):
     browser.driver.get("about:blank")
     browser.driver.execute_script(FRAMES_ONLY)
     time.sleep(2.0)
-    return browser.core_share(10.0)
+    return browser.core_shares(10.0)
+
+
+def by_process(shares):
+    """The shares of a core by kind of process, largest first: "renderer 8.1%, gpu-process ..."."""
+    return ", ".join(f"{kind} {share:.1f}%" for kind, share in
+                     sorted(shares.items(), key=lambda item: -item[1]) if share >= 0.05)
 
 
 def page_size(folder):
@@ -277,12 +296,13 @@ def main():
         print(f"  desktop (bench/game_cpu.sh, under Xvfb): the game {desktop_game:.1f}% of a core "
               f"(goal: at most 5%, {'met' if desktop_game <= 5.0 else 'MISSED'}), its X server "
               f"{desktop_x:.1f}%: {desktop:.1f}% together")
-        page = page_full_load(browser, base)
+        page, parts = page_full_load(browser, base)
         print(f"  page: {page:.1f}% of a core, all of the browser's processes (goal: at most twice "
               f"the desktop's {desktop:.1f}%, {page / desktop:.2f} times it, "
-              f"{'met' if page <= 2 * desktop else 'MISSED'})")
+              f"{'met' if page <= 2 * desktop else 'MISSED'}): {by_process(parts)}")
+        shown, parts = frames_only(browser)
         print(f"  of which the browser's part: a page that only shows 40 ready-made 601 x 501 "
-              f"frames a second takes {frames_only(browser):.1f}%")
+              f"frames a second takes {shown:.1f}%: {by_process(parts)}")
 
         print("the headless play loop (bench/play), the same program natively and in Chromium")
         native = subprocess.run([native_play], capture_output=True, text=True, check=True).stdout

@@ -445,41 +445,64 @@ mergeInto(LibraryManager.library, {
       w.canvas.style.marginTop = VeldoWeb.wholeCssSize(top * ratio, ratio) - top + 'px';
     },
 
-    // Shows a picture of the graphics window. At 1:1 it goes straight onto the canvas; at any
-    // other scale it is kept apart and the canvas drawn from it, each picture pixel a block of
-    // whole device pixels, or shrunk with the browser's best smoothing where even 1:1 does not
-    // fit.
-    show: function(w, image) {
+    // Shows a picture of the graphics window, or its part `rect` ({x, y, width, height}, in picture
+    // pixels) where only that changed. At 1:1 it goes straight onto the canvas; at any other scale
+    // it is kept apart and the canvas drawn from it, each picture pixel a block of whole device
+    // pixels, or shrunk with the browser's best smoothing where even 1:1 does not fit (the whole
+    // picture then, since smoothing blends a pixel with its neighbours).
+    show: function(w, image, rect) {
+      rect = rect || {x: 0, y: 0, width: image.width, height: image.height};
       if (w.scale === 1) {
         w.source = null;
-        w.context.putImageData(image, 0, 0);
+        w.context.putImageData(image, 0, 0, rect.x, rect.y, rect.width, rect.height);
         return;
       }
       if (!w.source) w.source = VeldoWeb.makeSource(w.width, w.height);
-      w.source.context.putImageData(image, 0, 0);
+      w.source.context.putImageData(image, 0, 0, rect.x, rect.y, rect.width, rect.height);
       var context = w.context;
       context.imageSmoothingEnabled = w.scale < 1;
       context.imageSmoothingQuality = 'high';
-      context.drawImage(w.source.canvas, 0, 0, Math.round(w.width * w.scale),
-                        Math.round(w.height * w.scale));
+      if (w.scale < 1) {
+        context.drawImage(w.source.canvas, 0, 0, Math.round(w.width * w.scale),
+                          Math.round(w.height * w.scale));
+        return;
+      }
+      context.drawImage(w.source.canvas, rect.x, rect.y, rect.width, rect.height,
+                        rect.x * w.scale, rect.y * w.scale, rect.width * w.scale,
+                        rect.height * w.scale);
     },
 
-    // A picture the program drew, handed over as R, G, B, A bytes. The log window's is drawn at
-    // the display's scale already: its canvas shows it pixel for pixel over the window's CSS size.
-    showPicture: function(win, rgba, width, height) {
+    // A picture the program drew, handed over as R, G, B, A bytes, of which the part from (left,
+    // top) to (right, bottom) changed since the last. The log window's is drawn at the display's
+    // scale already: its canvas shows it pixel for pixel over the window's CSS size.
+    showPicture: function(win, rgba, width, height, left, top, right, bottom) {
       var w = VeldoWeb.windows[win];
       if (!w) return;
       var image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4),
                                 width, height);
+      var rect = {x: left, y: top, width: right - left, height: bottom - top};
       if (w.fixed) {
-        VeldoWeb.show(w, image);
+        VeldoWeb.show(w, image, rect);
         return;
       }
       if (w.surface.width !== width || w.surface.height !== height) {
         w.surface.width = width;
         w.surface.height = height;
+        rect = {x: 0, y: 0, width: width, height: height};
       }
-      w.context.putImageData(image, 0, 0);
+      w.context.putImageData(image, 0, 0, rect.x, rect.y, rect.width, rect.height);
+    },
+
+    // A browser may drop a canvas's pixels to free memory, and hand back a blank one: the kit then
+    // shows the next picture whole.
+    watchCanvasLoss: function(win, surface) {
+      if (typeof surface.addEventListener !== 'function') return;
+      surface.addEventListener('contextrestored', function() {
+        var w = VeldoWeb.windows[win];
+        if (w && w.fixed) w.source = null;
+        Module['_veldo_web_canvas_lost'](win);
+        VeldoWeb.wakeSoon();
+      });
     },
 
     // The graphics window's picture as the page last received it, for tests and for showing it
@@ -738,6 +761,7 @@ mergeInto(LibraryManager.library, {
       w.context = canvas.getContext('2d', {alpha: false});
       VeldoWeb.sizeLogCanvas(w);
     }
+    VeldoWeb.watchCanvasLoss(win, w.surface);
     VeldoWeb.windows[win] = w;
   },
 
@@ -768,8 +792,8 @@ mergeInto(LibraryManager.library, {
   },
 
   veldo_web_show_picture__deps: ['$VeldoWeb'],
-  veldo_web_show_picture: function(win, rgba, width, height) {
-    VeldoWeb.showPicture(win, rgba, width, height);
+  veldo_web_show_picture: function(win, rgba, width, height, left, top, right, bottom) {
+    VeldoWeb.showPicture(win, rgba, width, height, left, top, right, bottom);
   },
 
   veldo_web_menu_open__deps: ['$VeldoWeb'],
@@ -811,7 +835,10 @@ mergeInto(LibraryManager.library, {
       if (until < 0) return;
       var delay = until - performance.now();
       if (delay > 0) {
-        timer = setTimeout(finish, delay);
+        // A timeout takes whole milliseconds and drops the fraction: 24.6 would wake the program
+        // 0.6 ms early, to sleep again for the rest, which the browser stretches to 4 ms once
+        // timeouts nest. Rounded up, a tick costs one wake-up and comes within a millisecond.
+        timer = setTimeout(finish, Math.ceil(delay));
       } else {
         // A turn for the browser and nothing more: a message comes back sooner than a zero
         // timeout, which the browser stretches to 4 ms once timeouts nest.

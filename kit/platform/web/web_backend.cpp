@@ -37,7 +37,10 @@ void veldo_web_window_created(int window, int fixed, const char* title, int widt
 void veldo_web_window_shown(int window, int visible);
 void veldo_web_window_destroyed(int window);
 void veldo_web_set_menu(int window, const char* model);
-void veldo_web_show_picture(int window, const uint32_t* rgba, int width, int height);
+// Shows the part of a window's picture from (left, top) to (right, bottom), excluded, that changed
+// since the last; the rest of `rgba` is what the page was handed before.
+void veldo_web_show_picture(int window, const uint32_t* rgba, int width, int height, int left,
+                            int top, int right, int bottom);
 // The display's scale for pictures drawn at it: the device pixel ratio, rounded up.
 int veldo_web_display_scale();
 int veldo_web_menu_open();
@@ -67,7 +70,10 @@ struct WebWindow {
   bool picture_changed = false;
   // Device pixels per picture pixel, as the page shows the picture (see veldo_web_fit()).
   double shown_scale = 1.0;
-  std::vector<uint32_t> rgba; // the picture as the page's canvas takes it
+  // The picture as the page's canvas takes it, as it was last handed to the page.
+  std::vector<uint32_t> rgba;
+  int width = 0;
+  int height = 0;
 };
 
 std::map<Window, WebWindow> web_windows;
@@ -153,24 +159,48 @@ void web_pause_timer(Window window, int id, bool paused) {
 // Cairo keeps each pixel as a native-endian 0xXXRRGGBB word; the page's canvas takes R, G, B, A
 // bytes, which on WebAssembly (little-endian) is the word 0xAABBGGRR. This runs for every pixel of
 // every frame: byte by byte it took longer than drawing the game's frame, and two pixels at a time
-// in 64-bit words it takes a third of that (measured in Chromium and in node).
-void to_canvas_bytes(const uint32_t* in, uint32_t* out, int count) {
+// in 64-bit words it takes a third of that (measured in Chromium and in node). `out` holds the row
+// as the page last got it: only the pixels that differ are written, and the columns from the first
+// to past the last of them are returned ({0, 0} when none did).
+struct Span {
+  int first = 0;
+  int end = 0;
+};
+
+Span to_canvas_bytes(const uint32_t* in, uint32_t* out, int count) {
+  Span changed{count, 0};
   int x = 0;
   for (; x + 1 < count; x += 2) {
     uint64_t pair;
     std::memcpy(&pair, in + x, sizeof pair);
     pair = 0xFF000000FF000000u | ((pair & 0x000000FF000000FFu) << 16) |
            (pair & 0x0000FF000000FF00u) | ((pair >> 16) & 0x000000FF000000FFu);
-    std::memcpy(out + x, &pair, sizeof pair);
+    uint64_t shown;
+    std::memcpy(&shown, out + x, sizeof shown);
+    if (pair != shown) {
+      std::memcpy(out + x, &pair, sizeof pair);
+      changed.first = std::min(changed.first, x);
+      changed.end = x + 2;
+    }
   }
   for (; x < count; ++x) {
     const uint32_t pixel = in[x];
-    out[x] = 0xFF000000u | ((pixel & 0xFFu) << 16) | (pixel & 0xFF00u) | ((pixel >> 16) & 0xFFu);
+    const uint32_t converted =
+        0xFF000000u | ((pixel & 0xFFu) << 16) | (pixel & 0xFF00u) | ((pixel >> 16) & 0xFFu);
+    if (converted != out[x]) {
+      out[x] = converted;
+      changed.first = std::min(changed.first, x);
+      changed.end = x + 1;
+    }
   }
+  return changed.end > 0 ? changed : Span{};
 }
 
-// Hands the page every picture that changed since it was last shown. The page shows nothing new
-// until the program gives the thread back, so this runs just before it does.
+// Hands the page every picture that changed since it was last shown, or rather the rectangle of it
+// that did: the game draws its whole frame every tick, but from one tick to the next most of it
+// comes out the same, and the browser's cost of a new frame grows with the pixels it takes in.
+// The page shows nothing new until the program gives the thread back, so this runs just before it
+// does.
 void show_changed_pictures() {
   for (auto& [window, web] : web_windows) {
     if (!web.picture_changed)
@@ -184,12 +214,29 @@ void show_changed_pictures() {
     const int height = cairo_image_surface_get_height(picture);
     const int stride = cairo_image_surface_get_stride(picture);
     const uint8_t* data = cairo_image_surface_get_data(picture);
-    web.rgba.resize(static_cast<size_t>(width) * height);
+    // A picture of a new size is shown whole: its first pixels were never handed over.
+    const bool resized = web.width != width || web.height != height;
+    if (resized) {
+      web.rgba.assign(static_cast<size_t>(width) * height, 0);
+      web.width = width;
+      web.height = height;
+    }
+    int left = width, top = height, right = 0, bottom = 0;
     uint32_t* out = web.rgba.data();
-    for (int y = 0; y < height; ++y, out += width)
-      to_canvas_bytes(reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride),
-                      out, width);
-    veldo_web_show_picture(window, web.rgba.data(), width, height);
+    for (int y = 0; y < height; ++y, out += width) {
+      const Span changed = to_canvas_bytes(
+          reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride), out, width);
+      if (changed.end > changed.first) {
+        left = std::min(left, changed.first);
+        right = std::max(right, changed.end);
+        top = std::min(top, y);
+        bottom = y + 1;
+      }
+    }
+    if (resized)
+      veldo_web_show_picture(window, web.rgba.data(), width, height, 0, 0, width, height);
+    else if (bottom > top)
+      veldo_web_show_picture(window, web.rgba.data(), width, height, left, top, right, bottom);
   }
 }
 
@@ -441,6 +488,17 @@ veldo_web_pointer(int window, unsigned message, unsigned wparam, double device_x
   x = std::clamp(x, 0, client.right - 1);
   y = std::clamp(y, 0, client.bottom - 1);
   post_message(window, message, wparam, static_cast<intptr_t>(y) << 16 | x);
+}
+
+// The page lost what a window's canvas showed (the browser dropped the canvas's memory): the next
+// picture is handed over whole.
+extern "C" EMSCRIPTEN_KEEPALIVE void veldo_web_canvas_lost(int window) {
+  auto found = web_windows.find(window);
+  if (found == web_windows.end())
+    return;
+  found->second.width = 0;
+  found->second.height = 0;
+  found->second.picture_changed = true;
 }
 
 // The device pixel ratio changed (a zoom, another screen): pictures drawn at the display's scale
