@@ -6,11 +6,12 @@
 //   extremes [repeats]    (default 9 of each call)
 #include <veldo/kit.h>
 
+#include "cpu_time.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -60,11 +61,7 @@ const std::vector<Case>& cases() {
   return all;
 }
 
-double cpu_microseconds() {
-  timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
-}
+using veldo::bench::cpu_microseconds;
 
 } // namespace
 
@@ -84,8 +81,7 @@ int main(int argc, char** argv) {
       c.draw();
       times.push_back(cpu_microseconds() - start);
     }
-    std::sort(times.begin(), times.end());
-    double us = times[times.size() / 2];
+    double us = veldo::bench::median(times);
     std::printf("  %10.1f us  %s\n", us, c.name);
     if (us > slowest) {
       slowest = us;

@@ -35,6 +35,8 @@
 #include <veldo/headless.h>
 #include <veldo/kit.h>
 
+#include "cpu_time.h"
+
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
@@ -46,7 +48,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <functional>
 #include <map>
 #include <string>
@@ -513,17 +514,6 @@ struct SdlSide {
 
 // ---- Timing and comparing ----------------------------------------------------------------------
 
-double cpu_microseconds() {
-  timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
 struct Side {
   const char* name;
   std::function<void(const std::vector<Call>&)> draw;
@@ -532,21 +522,8 @@ struct Side {
 // The median CPU time of each side's frames, the sides taking turns frame by frame.
 std::vector<double> measure(const std::vector<Side>& sides, const std::vector<Call>& calls,
                             int frames) {
-  constexpr int WARM_UP = 100;
-  std::vector<std::vector<double>> times(sides.size());
-  for (int i = 0; i < WARM_UP + frames; ++i) {
-    for (size_t s = 0; s < sides.size(); ++s) {
-      double start = cpu_microseconds();
-      sides[s].draw(calls);
-      double spent = cpu_microseconds() - start;
-      if (i >= WARM_UP)
-        times[s].push_back(spent);
-    }
-  }
-  std::vector<double> medians;
-  for (const auto& t : times)
-    medians.push_back(median(t));
-  return medians;
+  return veldo::bench::median_frame_times(sides.size(), 100, frames,
+                                          [&](size_t s) { sides[s].draw(calls); });
 }
 
 void report(const char* what, const std::vector<Call>& calls, const std::vector<Side>& sides,

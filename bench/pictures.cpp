@@ -31,6 +31,8 @@
 #include <veldo/headless.h>
 #include <veldo/kit.h>
 
+#include "cpu_time.h"
+
 #include <SDL.h>
 #include <cairo.h>
 #include <unistd.h>
@@ -42,7 +44,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <functional>
 #include <string>
 #include <vector>
@@ -297,36 +298,15 @@ SDL_Surface* sdl_picture(const Picture& p) {
 // ---- Timing and comparing
 // ------------------------------------------------------------------------
 
-double cpu_microseconds() {
-  timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
 struct Side {
   const char* name;
   std::function<void()> draw;
 };
 
+// The median CPU time of each side's frames, the sides taking turns frame by frame.
 std::vector<double> measure(const std::vector<Side>& sides, int frames) {
-  constexpr int WARM_UP = 100;
-  std::vector<std::vector<double>> times(sides.size());
-  for (int i = 0; i < WARM_UP + frames; ++i)
-    for (size_t s = 0; s < sides.size(); ++s) {
-      const double start = cpu_microseconds();
-      sides[s].draw();
-      if (i >= WARM_UP)
-        times[s].push_back(cpu_microseconds() - start);
-    }
-  std::vector<double> medians;
-  for (const auto& t : times)
-    medians.push_back(median(t));
-  return medians;
+  return veldo::bench::median_frame_times(sides.size(), 100, frames,
+                                          [&](size_t s) { sides[s].draw(); });
 }
 
 constexpr uint32_t BACKGROUND = 0x3C6E8C;

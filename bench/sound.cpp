@@ -7,15 +7,17 @@
 #include <veldo/headless.h>
 #include <veldo/kit.h>
 
+#include "../tests/kit/wav_files.h"
+
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -31,26 +33,12 @@ double cpu_seconds() {
 // Ten seconds of noise as a 16-bit stereo WAV file at 44,100 Hz, so that loading converts nothing.
 std::string write_noise(const std::string& directory) {
   const std::string path = directory + "/noise.wav";
-  std::ofstream out(path, std::ios::binary);
-  auto le32 = [&out](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
-  auto le16 = [&out](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
-  const uint32_t bytes = SOUND_SECONDS * RATE * 4;
-  out.write("RIFF", 4);
-  le32(36 + bytes);
-  out.write("WAVEfmt ", 8);
-  le32(16);
-  le16(1);
-  le16(2);
-  le32(RATE);
-  le32(RATE * 4);
-  le16(4);
-  le16(16);
-  out.write("data", 4);
-  le32(bytes);
+  std::vector<int16_t> samples(static_cast<size_t>(SOUND_SECONDS) * RATE * 2);
   std::mt19937 random(1);
   std::uniform_int_distribution<int> sample(-12000, 12000);
-  for (uint32_t i = 0; i < bytes / 2; ++i)
-    le16(static_cast<uint16_t>(sample(random)));
+  for (int16_t& s : samples)
+    s = static_cast<int16_t>(sample(random));
+  veldo::testing::write_wav(path, samples);
   return path;
 }
 

@@ -15,6 +15,8 @@
 // upper bound. The CPU is the process's own (getrusage), SDL's audio thread included.
 #include <veldo/kit.h>
 
+#include "../tests/kit/wav_files.h"
+
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,7 +31,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -191,27 +192,13 @@ int latency(int trials) {
 // A 2-second sound of noise, as a WAV file.
 std::string write_noise() {
   const std::string path = "/tmp/veldo-sound-device-" + std::to_string(::getpid()) + ".wav";
-  std::ofstream out(path, std::ios::binary);
-  auto le32 = [&out](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
-  auto le16 = [&out](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
-  const uint32_t bytes = 2 * RATE * 4;
-  out.write("RIFF", 4);
-  le32(36 + bytes);
-  out.write("WAVEfmt ", 8);
-  le32(16);
-  le16(1);
-  le16(2);
-  le32(RATE);
-  le32(RATE * 4);
-  le16(4);
-  le16(16);
-  out.write("data", 4);
-  le32(bytes);
+  std::vector<int16_t> samples(static_cast<size_t>(2) * RATE * 2);
   uint32_t state = 1;
-  for (uint32_t i = 0; i < bytes / 2; ++i) {
+  for (int16_t& sample : samples) {
     state = state * 1103515245u + 12345u;
-    le16(static_cast<uint16_t>((state >> 16) % 8000));
+    sample = static_cast<int16_t>((state >> 16) % 8000);
   }
+  veldo::testing::write_wav(path, samples);
   return path;
 }
 

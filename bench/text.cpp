@@ -12,13 +12,14 @@
 #include <veldo/headless.h>
 #include <veldo/kit.h>
 
+#include "cpu_time.h"
+
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <vector>
 
 namespace {
@@ -132,16 +133,8 @@ int differing_pixels(PangoSide& side) {
   return differing;
 }
 
-double cpu_microseconds() {
-  timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
+using veldo::bench::cpu_microseconds;
+using veldo::bench::median;
 
 } // namespace
 

@@ -16,7 +16,6 @@ source "$here/../tests/window/sound_server.sh"
 trap 'stop_wine; stop_sound_server' EXIT
 "$WINE_RUN" reg add 'HKCU\Software\Wine\Drivers' /v Audio /d pulse /f >/dev/null 2>&1
 
-stream_on_server() { pactl list short sink-inputs 2>/dev/null | grep -q .; }
 stream_gone() { ! stream_on_server; }
 
 # serve_delay <linux|windows>: one serve's delay in seconds, in DELAY.

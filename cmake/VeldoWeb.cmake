@@ -106,12 +106,11 @@ function(veldo_web_page target folder)
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/${folder})
 endfunction()
 
-# The picture files beside a program's source, packed into its page at the top of the page's
+# The picture files beside an example's source, packed into its page at the top of the page's
 # file system, its working directory: kit_load_image("critter.png") finds them there as the
 # desktop program finds them beside itself.
-function(veldo_web_files target folder)
-  file(GLOB pictures CONFIGURE_DEPENDS ${folder}/*.png ${folder}/*.jpg ${folder}/*.gif
-    ${folder}/*.bmp)
+function(veldo_web_files target name)
+  veldo_example_pictures(${name} pictures)
   foreach(picture ${pictures})
     get_filename_component(picture_name ${picture} NAME)
     target_link_options(${target} PRIVATE "SHELL:--preload-file ${picture}@/${picture_name}")
@@ -120,30 +119,20 @@ function(veldo_web_files target folder)
 endfunction()
 
 # ---- The game ------------------------------------------------------------------------------------
-file(GLOB GAME_SOURCES CONFIGURE_DEPENDS game/*.cpp)
-list(FILTER GAME_SOURCES EXCLUDE REGEX ".*/(main|replay_main)\\.cpp$")
-add_library(dovuvezuvir_game STATIC ${GAME_SOURCES})
-target_include_directories(dovuvezuvir_game PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/game)
-target_link_libraries(dovuvezuvir_game PUBLIC veldo)
-add_executable(dovuvezuvir game/main.cpp)
-target_link_libraries(dovuvezuvir PRIVATE dovuvezuvir_game)
+include(${CMAKE_CURRENT_SOURCE_DIR}/cmake/VeldoPrograms.cmake)
+veldo_add_game()
 veldo_web_page(dovuvezuvir dovuvezuvir)
 set(VELDO_WEB_PAGES "dovuvezuvir/")
 
 # ---- Examples and the play-loop benchmark --------------------------------------------------------
-file(GLOB EXAMPLE_DIRS CONFIGURE_DEPENDS LIST_DIRECTORIES true examples/*)
-foreach(dir ${EXAMPLE_DIRS})
-  if(IS_DIRECTORY ${dir} AND EXISTS ${dir}/main.cpp)
-    get_filename_component(name ${dir} NAME)
-    add_executable(example_${name} ${dir}/main.cpp)
-    target_link_libraries(example_${name} PRIVATE veldo)
-    # The examples' sound files, in the page's working directory as beside a desktop example.
-    target_link_options(example_${name} PRIVATE
-      "SHELL:--preload-file ${CMAKE_CURRENT_SOURCE_DIR}/examples/sounds@/sounds")
-    veldo_web_page(example_${name} examples/${name})
-    veldo_web_files(example_${name} ${dir})
-    list(APPEND VELDO_WEB_PAGES "examples/${name}/")
-  endif()
+veldo_add_examples()
+foreach(name ${VELDO_EXAMPLES})
+  # The examples' sound files, in the page's working directory as beside a desktop example.
+  target_link_options(example_${name} PRIVATE
+    "SHELL:--preload-file ${CMAKE_CURRENT_SOURCE_DIR}/examples/sounds@/sounds")
+  veldo_web_page(example_${name} examples/${name})
+  veldo_web_files(example_${name} ${name})
+  list(APPEND VELDO_WEB_PAGES "examples/${name}/")
 endforeach()
 
 add_executable(bench_play bench/play.cpp)

@@ -126,13 +126,8 @@ function(veldo_windows_program target name description subsystem)
 endfunction()
 
 # ---- The game ------------------------------------------------------------------------------------
-file(GLOB GAME_SOURCES CONFIGURE_DEPENDS game/*.cpp)
-list(FILTER GAME_SOURCES EXCLUDE REGEX ".*/(main|replay_main)\\.cpp$")
-add_library(dovuvezuvir_game STATIC ${GAME_SOURCES})
-target_include_directories(dovuvezuvir_game PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/game)
-target_link_libraries(dovuvezuvir_game PUBLIC veldo)
-add_executable(dovuvezuvir game/main.cpp)
-target_link_libraries(dovuvezuvir PRIVATE dovuvezuvir_game)
+include(${CMAKE_CURRENT_SOURCE_DIR}/cmake/VeldoPrograms.cmake)
+veldo_add_game()
 veldo_windows_program(dovuvezuvir dovuvezuvir "DOVUVEZUVIR, the bug-swatting game" gui)
 add_executable(dovuvezuvir-replay game/replay_main.cpp)
 target_link_libraries(dovuvezuvir-replay PRIVATE dovuvezuvir_game)
@@ -140,27 +135,12 @@ veldo_windows_program(dovuvezuvir-replay dovuvezuvir-replay
   "Replays a DOVUVEZUVIR script without a display" console)
 
 # ---- Examples ------------------------------------------------------------------------------------
-file(GLOB EXAMPLE_DIRS CONFIGURE_DEPENDS LIST_DIRECTORIES true examples/*)
-foreach(dir ${EXAMPLE_DIRS})
-  if(IS_DIRECTORY ${dir} AND EXISTS ${dir}/main.cpp)
-    get_filename_component(name ${dir} NAME)
-    add_executable(example_${name} ${dir}/main.cpp)
-    target_link_libraries(example_${name} PRIVATE veldo)
-    veldo_windows_program(example_${name} ${name} "A VELDO example: ${name}" gui)
-    # Its pictures beside it, where the kit finds them.
-    file(GLOB pictures CONFIGURE_DEPENDS ${dir}/*.png ${dir}/*.jpg ${dir}/*.gif ${dir}/*.bmp)
-    foreach(picture ${pictures})
-      get_filename_component(picture_name ${picture} NAME)
-      configure_file(${picture} ${CMAKE_BINARY_DIR}/${picture_name} COPYONLY)
-    endforeach()
-  endif()
+veldo_add_examples()
+foreach(name ${VELDO_EXAMPLES})
+  veldo_windows_program(example_${name} ${name} "A VELDO example: ${name}" gui)
 endforeach()
-# The examples' sound files, beside the programs, where the kit looks for them.
-file(GLOB EXAMPLE_SOUNDS CONFIGURE_DEPENDS examples/sounds/*.wav examples/sounds/*.ogg)
-foreach(file ${EXAMPLE_SOUNDS})
-  get_filename_component(name ${file} NAME)
-  configure_file(${file} ${CMAKE_BINARY_DIR}/sounds/${name} COPYONLY)
-endforeach()
+veldo_copy_example_pictures(${CMAKE_BINARY_DIR})
+veldo_copy_example_sounds(${CMAKE_BINARY_DIR})
 
 # ---- Benchmarks ----------------------------------------------------------------------------------
 # The one benchmark that measures the platform rather than the shared code: the ticks a program

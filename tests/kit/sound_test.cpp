@@ -3,6 +3,7 @@
 // tones, stops and frees), sample for sample, for random programs; then the calls' corrections,
 // messages and log lines, the sound numbers, and what kit_close() and a call before kit_open() do.
 #include "kit_test_support.h"
+#include "wav_files.h"
 
 #include "platform/system.h"
 
@@ -12,7 +13,6 @@
 #include <climits>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
@@ -24,34 +24,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int RATE = 44100;
-
-// A 16-bit stereo WAV file at 44,100 Hz: loaded, its samples are exactly these.
-void write_wav(const std::string& path, const std::vector<int16_t>& samples) {
-  std::ofstream out(path, std::ios::binary);
-  auto le32 = [&out](uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-      out.put(static_cast<char>(v >> (8 * i)));
-  };
-  auto le16 = [&out](uint16_t v) {
-    out.put(static_cast<char>(v));
-    out.put(static_cast<char>(v >> 8));
-  };
-  const auto bytes = static_cast<uint32_t>(samples.size() * 2);
-  out.write("RIFF", 4);
-  le32(36 + bytes);
-  out.write("WAVEfmt ", 8);
-  le32(16);
-  le16(1);
-  le16(2);
-  le32(RATE);
-  le32(RATE * 4);
-  le16(4);
-  le16(16);
-  out.write("data", 4);
-  le32(bytes);
-  for (int16_t sample : samples)
-    le16(static_cast<uint16_t>(sample));
-}
 
 class SoundTest : public KitTest {
 protected:

@@ -13,14 +13,11 @@ reload the page (Ctrl+R).
 """
 
 import argparse
-import functools
-import http.server
 import os
 import shutil
 import subprocess
 import sys
 import tempfile
-import threading
 import unittest
 
 from selenium import webdriver
@@ -28,7 +25,7 @@ from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
 
 # The page tests' quiet server handler and their polling wait.
-from browser_test import WAIT_LIMIT, QuietHandler, wait_until
+from browser_test import WAIT_LIMIT, serve, stop_serving, wait_until
 
 ARGS = None
 
@@ -44,9 +41,7 @@ addEventListener('keydown', e => {
 
 class Shortcuts(unittest.TestCase):
     def setUp(self):
-        self.server = http.server.ThreadingHTTPServer(
-            ("127.0.0.1", 0), functools.partial(QuietHandler, directory=ARGS.pages))
-        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+        self.server, self.base = serve(ARGS.pages)
         self.profile = tempfile.mkdtemp(prefix="veldo-chromium-")
         options = webdriver.ChromeOptions()
         options.binary_location = "/usr/bin/chromium"
@@ -60,8 +55,7 @@ class Shortcuts(unittest.TestCase):
 
     def tearDown(self):
         self.driver.quit()
-        self.server.shutdown()
-        self.server.server_close()
+        stop_serving(self.server)
         shutil.rmtree(self.profile, ignore_errors=True)
 
     def press(self, keys):
@@ -78,7 +72,7 @@ class Shortcuts(unittest.TestCase):
               row.classList.contains('veldo-checked'));""", label)
 
     def test_the_run_menus_shortcuts_reach_the_kit_and_not_the_browser(self):
-        self.driver.get(f"http://127.0.0.1:{self.server.server_address[1]}/dovuvezuvir/")
+        self.driver.get(self.base + "/dovuvezuvir/")
         wait_until("the game's menu bar", lambda: self.driver.execute_script(
             "return document.querySelectorAll('.veldo-item').length") == 12)
         # The page's content has the focus, not the address bar.

@@ -13,28 +13,23 @@ at every ratio.
     browser_scale.py --pages BUILD-WEB --replay PATH/dovuvezuvir-replay --data tests/data
 """
 
-import argparse
 import base64
-import functools
-import http.server
 import os
 import re
 import shutil
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 import unittest
 
-from selenium import webdriver
-from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
 import browser_test
-from browser_test import HEIGHT, RED, WIDTH, QuietHandler, differing_pixels, png_rgb, wait_until
+from browser_test import (HEIGHT, RED, WIDTH, differing_pixels, page_pixel, png_rgb, serve, start_chromium,
+                          stop_serving, wait_until)
 
 ARGS = None
 # The phone: CSS pixels, device pixel ratio.
@@ -47,26 +42,14 @@ class Screen(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.server = http.server.ThreadingHTTPServer(
-            ("127.0.0.1", 0), functools.partial(QuietHandler, directory=ARGS.pages))
-        threading.Thread(target=cls.server.serve_forever, daemon=True).start()
-        cls.base = f"http://127.0.0.1:{cls.server.server_address[1]}"
+        cls.server, cls.base = serve(ARGS.pages)
         cls.profile = tempfile.mkdtemp(prefix="veldo-chromium-")
-        options = webdriver.ChromeOptions()
-        options.binary_location = "/usr/bin/chromium"
-        for argument in ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic",
-                         "--no-first-run", "--disable-background-networking",
-                         "--disable-component-update", "--disable-sync",
-                         "--window-size=1000,1200", f"--user-data-dir={cls.profile}"]:
-            options.add_argument(argument)
-        options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
-        cls.driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+        cls.driver = start_chromium(cls.profile)
 
     @classmethod
     def tearDownClass(cls):
         cls.driver.quit()
-        cls.server.shutdown()
-        cls.server.server_close()
+        stop_serving(cls.server)
         shutil.rmtree(cls.profile, ignore_errors=True)
 
     def setUp(self):
@@ -100,12 +83,7 @@ class Screen(unittest.TestCase):
         wait_until("the title's red disc", lambda: self.pixel(245, 150) == RED)
 
     def pixel(self, x, y):
-        found = self.driver.execute_script("""
-            const picture = window.Module && Module.veldoPicture && Module.veldoPicture();
-            if (!picture) return null;
-            const i = (arguments[1] * picture.width + arguments[0]) * 4;
-            return Array.from(picture.data.slice(i, i + 3));""", x, y)
-        return tuple(found) if found else None
+        return page_pixel(self.driver, x, y)
 
     def picture(self):
         """The page's picture, RGB."""
@@ -437,20 +415,8 @@ class Touch(Screen):
 
 def main():
     global ARGS
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--pages", required=True, help="the folder make web built")
-    parser.add_argument("--replay", required=True, help="the desktop's dovuvezuvir-replay")
-    parser.add_argument("--data", required=True, help="tests/data")
-    ARGS, rest = parser.parse_known_args()
-    ARGS.pages = os.path.abspath(ARGS.pages)
-    ARGS.data = os.path.abspath(ARGS.data)
-    ARGS.replay = os.path.abspath(ARGS.replay)
+    ARGS, rest = browser_test.arguments("browser_scale")
     browser_test.ARGS = ARGS
-    for program in ["/usr/bin/chromium", "/usr/bin/chromedriver", ARGS.replay]:
-        if not os.access(program, os.X_OK):
-            sys.exit(f"browser_scale: {program} is missing")
-    if not os.path.exists(os.path.join(ARGS.pages, "dovuvezuvir", "index.html")):
-        sys.exit(f"browser_scale: no game page in {ARGS.pages}: run make web")
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 
 

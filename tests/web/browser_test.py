@@ -132,6 +132,31 @@ def differing_pixels(a, b):
     return sum(1 for i in range(0, len(a), 3) if a[i:i + 3] != b[i:i + 3])
 
 
+def page_pixel(driver, x, y):
+    """A pixel of the page's picture, RGB; None before the page has one. It is read from the page's
+    own copy of the picture: the canvas element may have handed its drawing to the compositor, and
+    then has no context to read back."""
+    found = driver.execute_script("""
+        const picture = window.Module && Module.veldoPicture && Module.veldoPicture();
+        if (!picture) return null;
+        const i = (arguments[1] * picture.width + arguments[0]) * 4;
+        return Array.from(picture.data.slice(i, i + 3));""", x, y)
+    return tuple(found) if found else None
+
+
+def serve(folder):
+    """An HTTP server of the folder on 127.0.0.1, in a thread of this process, and its address."""
+    server = http.server.ThreadingHTTPServer(
+        ("127.0.0.1", 0), functools.partial(QuietHandler, directory=folder))
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server, f"http://127.0.0.1:{server.server_address[1]}"
+
+
+def stop_serving(server):
+    server.shutdown()
+    server.server_close()
+
+
 def start_chromium(profile, downloads=None):
     """Debian's Chromium, headless, through its WebDriver, with a profile of its own."""
     options = webdriver.ChromeOptions()
@@ -158,11 +183,7 @@ class Browser(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.server = http.server.ThreadingHTTPServer(
-            ("127.0.0.1", 0), functools.partial(QuietHandler, directory=ARGS.pages))
-        cls.server_thread = threading.Thread(target=cls.server.serve_forever, daemon=True)
-        cls.server_thread.start()
-        cls.base = f"http://127.0.0.1:{cls.server.server_address[1]}"
+        cls.server, cls.base = serve(ARGS.pages)
         cls.profile = tempfile.mkdtemp(prefix="veldo-chromium-")
         cls.downloads = tempfile.mkdtemp(prefix="veldo-downloads-")
         cls.driver = start_chromium(cls.profile, cls.downloads)
@@ -170,8 +191,7 @@ class Browser(unittest.TestCase):
     @classmethod
     def tearDownClass(cls):
         cls.driver.quit()
-        cls.server.shutdown()
-        cls.server.server_close()
+        stop_serving(cls.server)
         shutil.rmtree(cls.profile, ignore_errors=True)
         shutil.rmtree(cls.downloads, ignore_errors=True)
 
@@ -209,13 +229,7 @@ class Browser(unittest.TestCase):
         return base64.b64decode(encoded)
 
     def pixel(self, x, y):
-        """A pixel of the page's picture, RGB; None before the page has one."""
-        found = self.driver.execute_script("""
-            const picture = window.Module && Module.veldoPicture && Module.veldoPicture();
-            if (!picture) return null;
-            const i = (arguments[1] * picture.width + arguments[0]) * 4;
-            return Array.from(picture.data.slice(i, i + 3));""", x, y)
-        return tuple(found) if found else None
+        return page_pixel(self.driver, x, y)
 
     def click(self, x, y):
         """A left click on the middle of canvas pixel (x, y), at whatever scale the page shows it
@@ -286,6 +300,23 @@ class Browser(unittest.TestCase):
             for (let i = 601 * 30 * 4; i < d.length; i += 4)
               if (d[i] === 255 && d[i + 1] === 0 && d[i + 2] === 0) return true;
             return false;""")
+
+    def play_back(self, script):
+        """Loads the script into the page and plays it back to its end; the picture it leaves."""
+        self.driver.find_element(By.ID, "veldo-load").send_keys(script)
+        wait_until("the page to load the script",
+                   lambda: "Loaded" in self.driver.find_element(By.ID, "veldo-status").text)
+        self.ctrl("p")
+        wait_until("the end of the playback", lambda: not self.checked("Playback Script"))
+        return self.settled_picture()
+
+    def assert_plays_back_to_golden(self, example):
+        """The desktop's recording of the example, played back in its page, ends on its golden
+        picture."""
+        shown = self.play_back(os.path.join(ARGS.data, "examples", example + ".scr"))
+        expected = png_rgb(os.path.join(ARGS.data, "examples", example + ".png"))
+        difference = differing_pixels(shown, expected)
+        self.assertEqual(difference, 0, f"the page's picture differs in {difference} pixels")
 
     def start_play(self):
         self.click(300, 400)
@@ -372,12 +403,7 @@ class Page(Browser):
         for name in ["spree.scr", "swat.scr"]:
             script = os.path.join(ARGS.data, "golden", name)
             expected = replay_picture(script, self.work)
-            self.driver.find_element(By.ID, "veldo-load").send_keys(script)
-            wait_until("the page to load the script",
-                       lambda: "Loaded" in self.driver.find_element(By.ID, "veldo-status").text)
-            self.ctrl("p")
-            wait_until("the end of the playback", lambda: not self.checked("Playback Script"))
-            shown = self.settled_picture()
+            shown = self.play_back(script)
             difference = differing_pixels(shown, expected)
             self.assertEqual(difference, 0, f"{name}: the page's picture differs from the replay's "
                              f"in {difference} pixels")
@@ -523,15 +549,7 @@ class ExamplePage(Browser):
                                         {"identifier": tap["identifier"]})
 
     def test_a_desktop_recording_of_pong_plays_back_to_its_golden_picture(self):
-        script = os.path.join(ARGS.data, "examples", "pong.scr")
-        self.driver.find_element(By.ID, "veldo-load").send_keys(script)
-        wait_until("the page to load the script",
-                   lambda: "Loaded" in self.driver.find_element(By.ID, "veldo-status").text)
-        self.ctrl("p")
-        wait_until("the end of the playback", lambda: not self.checked("Playback Script"))
-        expected = png_rgb(os.path.join(ARGS.data, "examples", "pong.png"))
-        difference = differing_pixels(self.settled_picture(), expected)
-        self.assertEqual(difference, 0, f"the page's picture differs in {difference} pixels")
+        self.assert_plays_back_to_golden("pong")
 
 
 class SpritesPage(Browser):
@@ -547,34 +565,34 @@ class SpritesPage(Browser):
         wait_until("the meadow", lambda: self.pixel(300, 400) != (255, 255, 255))
 
     def test_the_desktop_recording_plays_back_to_its_golden_picture(self):
-        script = os.path.join(ARGS.data, "examples", "sprites.scr")
-        self.driver.find_element(By.ID, "veldo-load").send_keys(script)
-        wait_until("the page to load the script",
-                   lambda: "Loaded" in self.driver.find_element(By.ID, "veldo-status").text)
-        self.ctrl("p")
-        wait_until("the end of the playback", lambda: not self.checked("Playback Script"))
-        expected = png_rgb(os.path.join(ARGS.data, "examples", "sprites.png"))
-        difference = differing_pixels(self.settled_picture(), expected)
-        self.assertEqual(difference, 0, f"the page's picture differs in {difference} pixels")
+        self.assert_plays_back_to_golden("sprites")
+
+
+def arguments(name, programs=()):
+    """The command line's --pages, --replay, --data and the other `programs` (option, help) as
+    absolute paths, once the browser, its driver, the programs and the game's page are there; and
+    the arguments left for unittest. `name` is the test's, for its messages."""
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--pages", required=True, help="the folder make web built")
+    parser.add_argument("--replay", required=True, help="the desktop's dovuvezuvir-replay")
+    for option, help_text in programs:
+        parser.add_argument(option, required=True, help=help_text)
+    parser.add_argument("--data", required=True, help="tests/data")
+    args, rest = parser.parse_known_args()
+    for key, value in vars(args).items():
+        setattr(args, key, os.path.abspath(value))
+    needed = [args.replay] + [getattr(args, option[2:]) for option, _ in programs]
+    for program in ["/usr/bin/chromium", "/usr/bin/chromedriver"] + needed:
+        if not os.access(program, os.X_OK):
+            sys.exit(f"{name}: {program} is missing")
+    if not os.path.exists(os.path.join(args.pages, "dovuvezuvir", "index.html")):
+        sys.exit(f"{name}: no game page in {args.pages}: run make web")
+    return args, rest
 
 
 def main():
     global ARGS
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--pages", required=True, help="the folder make web built")
-    parser.add_argument("--replay", required=True, help="the desktop's dovuvezuvir-replay")
-    parser.add_argument("--pong", required=True, help="the desktop's pong example")
-    parser.add_argument("--data", required=True, help="tests/data")
-    ARGS, rest = parser.parse_known_args()
-    ARGS.pages = os.path.abspath(ARGS.pages)
-    ARGS.data = os.path.abspath(ARGS.data)
-    ARGS.replay = os.path.abspath(ARGS.replay)
-    ARGS.pong = os.path.abspath(ARGS.pong)
-    for program in ["/usr/bin/chromium", "/usr/bin/chromedriver", ARGS.replay, ARGS.pong]:
-        if not os.access(program, os.X_OK):
-            sys.exit(f"browser_test: {program} is missing")
-    if not os.path.exists(os.path.join(ARGS.pages, "dovuvezuvir", "index.html")):
-        sys.exit(f"browser_test: no game page in {ARGS.pages}: run make web")
+    ARGS, rest = arguments("browser_test", [("--pong", "the desktop's pong example")])
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 
 

@@ -10,20 +10,17 @@ says and answers clicks. Then `make uninstall` leaves the prefix as it was.
 """
 
 import argparse
-import functools
-import http.server
 import os
 import shutil
 import subprocess
 import sys
 import tempfile
-import threading
 import unittest
 
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 
-from browser_test import HEIGHT, WIDTH, QuietHandler, start_chromium, wait_until
+from browser_test import HEIGHT, WIDTH, page_pixel, serve, start_chromium, stop_serving, wait_until
 
 ARGS = None
 BLUE = (0, 0, 255)
@@ -105,23 +102,14 @@ class WebKit(unittest.TestCase):
         self.assertEqual(sorted(os.listdir(page)),
                          ["index.data", "index.html", "index.js", "index.wasm"])
 
-        server = http.server.ThreadingHTTPServer(
-            ("127.0.0.1", 0), functools.partial(QuietHandler, directory=page))
-        threading.Thread(target=server.serve_forever, daemon=True).start()
+        server, address = serve(page)
         driver = start_chromium(os.path.join(self.work, "profile"))
         try:
-            driver.get(f"http://127.0.0.1:{server.server_address[1]}/")
+            driver.get(address + "/")
             canvas = driver.find_element(By.ID, "canvas")
 
             def pixel(x, y):
-                # The page's own copy of the picture: the canvas element may have handed its
-                # drawing to the compositor, and then has no context to read back.
-                found = driver.execute_script("""
-                    const picture = window.Module && Module.veldoPicture && Module.veldoPicture();
-                    if (!picture) return null;
-                    const i = (arguments[1] * picture.width + arguments[0]) * 4;
-                    return Array.from(picture.data.slice(i, i + 3));""", x, y)
-                return tuple(found) if found else None
+                return page_pixel(driver, x, y)
 
             # The disc the data file asked for: blue, 81 pixels across, at the centre.
             wait_until("the disc of assets/disc.txt", lambda: pixel(300, 250) == BLUE)
@@ -134,8 +122,7 @@ class WebKit(unittest.TestCase):
             self.assertEqual(errors, [], "the page reported errors on its console")
         finally:
             driver.quit()
-            server.shutdown()
-            server.server_close()
+            stop_serving(server)
 
         run(self.make + ["uninstall"])
         left = [os.path.join(root, name) for root, _, names in os.walk(self.prefix)

@@ -73,6 +73,38 @@ start_events() {
   wait_for_line "PERIODIC"
 }
 
+# ---- Any program -------------------------------------------------------------------------------
+
+# start_program <run name> <folder> <program> [argument...]: starts the program in the folder, its
+# working directory, with its output in $EVENTS_OUT and $EVENTS_ERR, waits for its graphics window
+# and finds its drawing area; sets PROGRAM_PID and PROGRAM_NAME.
+start_program() {
+  EVENTS_OUT="$ARTIFACTS/$TEST_NAME.$1.out"
+  EVENTS_ERR="$ARTIFACTS/$TEST_NAME.$1.err"
+  local folder=$2 program=$3
+  shift 3
+  [ -x "$program" ] || fail "$program is not built"
+  PROGRAM_NAME=$(basename "$program")
+  (cd "$folder" && exec "$program" "$@") >"$EVENTS_OUT" 2>"$EVENTS_ERR" &
+  PROGRAM_PID=$!
+  started_pids+=("$PROGRAM_PID")
+  wait_until "the window \"VELDO Graphics\"" find_window "VELDO Graphics"
+  GRAPHICS=$FOUND_WINDOW
+  graphics_area
+}
+
+# end_recording <folder>: Ctrl+R ends the program's recording and Ctrl+Q the program, which must
+# end with status 0 and leave <folder>/VELDO.SCR; a copy is kept as $ARTIFACTS/<test>.VELDO.SCR.
+end_recording() {
+  press_keys "$GRAPHICS" ctrl+r
+  sleep 0.3
+  press_keys "$GRAPHICS" ctrl+q
+  wait_for_exit "$PROGRAM_PID"
+  ((EXIT_STATUS == 0)) || fail "$PROGRAM_NAME ended with status $EXIT_STATUS after Ctrl+Q"
+  [ -s "$1/VELDO.SCR" ] || fail "no VELDO.SCR was recorded in $1"
+  cp "$1/VELDO.SCR" "$ARTIFACTS/$TEST_NAME.VELDO.SCR"
+}
+
 # The number of output lines that are exactly <line>.
 count_lines() { grep -c -x -- "$1" "$EVENTS_OUT"; }
 has_line() { grep -q -x -- "$1" "$EVENTS_OUT"; }
@@ -124,6 +156,10 @@ graphics_area() {
   AREA_Y=$((CLIENT_Y + CLIENT_H - 501 * ${1:-1}))
 }
 
+# click_area <x> <y>: a click on drawing-area pixel (x, y); canvas point (x, y) is area pixel
+# (300 + x, 250 - y).
+click_area() { click_at $((AREA_X + $1)) $((AREA_Y + $2)); }
+
 # focus_window <window>: makes it the active window, so that it gets the keys.
 # (xdotool's own waits have no limit, hence the timeouts around them.)
 focus_window() {
@@ -162,6 +198,42 @@ screenshot() {
 # pixel <png> <x> <y>: prints the pixel's colour as #RRGGBB.
 pixel() {
   convert "$1" -crop "1x1+$2+$3" +repage -depth 8 txt:- | grep -o '#[0-9A-Fa-f]\{6\}' | head -n1
+}
+
+# area_shot <name>: the graphics window's 601 x 501 drawing area in a new screenshot, as
+# $ARTIFACTS/<test>.<name>.png; sets AREA_SHOT.
+area_shot() {
+  graphics_area
+  screenshot "$1-screen"
+  AREA_SHOT="$ARTIFACTS/$TEST_NAME.$1.png"
+  convert "$SHOT" -crop "601x501+$AREA_X+$AREA_Y" +repage "PNG24:$AREA_SHOT" ||
+    fail "cannot crop the drawing area from $SHOT"
+}
+
+# differing <a> <b>: the number of pixels in which two pictures differ.
+differing() { compare -metric AE "$1" "$2" null: 2>&1 | awk '{print $1}'; }
+
+# settled <name>: two screenshots a while apart show the same drawing area; sets AREA_SHOT to the
+# second. After a halt one tick may still come (the wait already armed ends with it), so the
+# picture can change once more.
+settled() {
+  area_shot "$1-a"
+  local first=$AREA_SHOT
+  sleep 0.3
+  area_shot "$1"
+  [ "$(differing "$first" "$AREA_SHOT")" = 0 ]
+}
+
+# replay_shows_live <live> <replayed>: the replay's picture is the window's, pixel for pixel; where
+# they differ is kept as $ARTIFACTS/<test>.difference.png.
+replay_shows_live() {
+  local difference
+  difference=$(differing "$1" "$2")
+  if [ "$difference" != 0 ]; then
+    compare "$1" "$2" "$ARTIFACTS/$TEST_NAME.difference.png" 2>/dev/null
+    fail "the replay differs from the window's picture in $difference pixels" \
+      "(live $1, replayed $2, difference $ARTIFACTS/$TEST_NAME.difference.png)"
+  fi
 }
 
 # find_popup <program>: sets POPUP_X, POPUP_Y, POPUP_W, POPUP_H to the geometry of the program's

@@ -10,10 +10,15 @@
 #                                 FILE.times beside it: one "seconds bytes" line a read, the wall
 #                                 clock (date +%s.%N) when the recording had so many bytes
 #   stop_recording
+#   stream_on_server              whether a program has opened its stream on the server
+#   hear_serve FILE               presses Enter and checks that the recording FILE carries the
+#                                 serve's 880 Hz tone within a second of it; sets DELAY, FREQUENCY
+#                                 and PEAK
 
 SOUND_DIR=""
 SOUND_PID=""
 RECORDER_PID=""
+SOUND_ONSET=$(dirname "${BASH_SOURCE[0]}")/sound_onset.py
 
 stop_recording() {
   [ -n "$RECORDER_PID" ] && kill "$RECORDER_PID" 2>/dev/null && wait "$RECORDER_PID" 2>/dev/null
@@ -29,6 +34,7 @@ stop_sound_server() {
 }
 
 sound_server_answers() { pactl info >/dev/null 2>&1; }
+stream_on_server() { pactl list short sink-inputs 2>/dev/null | grep -q .; }
 
 start_sound_server() {
   command -v pulseaudio >/dev/null || fail "pulseaudio is not installed ('make test-deps' installs it)"
@@ -81,4 +87,24 @@ while True:
 ' "$file" &
   RECORDER_PID=$!
   wait_until "the recording to start" test -s "$file.times"
+}
+
+# tone_heard FILE SINCE: whether the recording carries a tone begun around SINCE (date +%s.%N).
+tone_heard() {
+  read -r DELAY FREQUENCY PEAK < <(python3 "$SOUND_ONSET" "$1" "$2")
+  [ "$DELAY" != silent ]
+}
+
+hear_serve() {
+  local recording=$1 pressed
+  pressed=$(date +%s.%N)
+  xdotool key Return
+  wait_until "the serve's tone in the recording" tone_heard "$recording" "$pressed"
+  note "heard the serve ${DELAY}s after Enter: ${FREQUENCY} Hz, peak $PEAK"
+  # The recording's clock is read when parec hands over its data, so an onset can seem a little
+  # early; anything before Enter would have come from elsewhere.
+  awk -v d="$DELAY" 'BEGIN { exit !(d > -0.05 && d < 1.0) }' ||
+    fail "the tone began ${DELAY}s after Enter, not within a second of it"
+  ((FREQUENCY >= 800 && FREQUENCY <= 960)) || fail "the serve sounds at $FREQUENCY Hz, not 880 Hz"
+  ((PEAK >= 2000)) || fail "the loudest sample is only $PEAK"
 }

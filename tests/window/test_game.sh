@@ -13,21 +13,7 @@ GRAY_20='#CCCCCC'
 
 # start_game <run name>: starts the game (in $ARTIFACTS, its working directory), waits for its
 # graphics window and finds its drawing area (AREA_X, AREA_Y).
-start_game() {
-  EVENTS_OUT="$ARTIFACTS/$TEST_NAME.$1.out"
-  EVENTS_ERR="$ARTIFACTS/$TEST_NAME.$1.err"
-  [ -x "$VELDO_BUILD/dovuvezuvir" ] || fail "$VELDO_BUILD/dovuvezuvir is not built"
-  (cd "$ARTIFACTS" && exec "$VELDO_BUILD/dovuvezuvir") >"$EVENTS_OUT" 2>"$EVENTS_ERR" &
-  GAME_PID=$!
-  started_pids+=("$GAME_PID")
-  wait_until "the window \"VELDO Graphics\"" find_window "VELDO Graphics"
-  GRAPHICS=$FOUND_WINDOW
-  graphics_area
-}
-
-# The screen pixel of drawing-area pixel (x, y); canvas point (x, y) is area pixel
-# (300 + x, 250 - y).
-click_area() { click_at $((AREA_X + $1)) $((AREA_Y + $2)); }
+start_game() { start_program "$1" "$ARTIFACTS" "$VELDO_BUILD/dovuvezuvir"; }
 
 # count <colour> <x> <y> <w> <h>: pixels of exactly that colour in a rectangle of the drawing
 # area, in the latest screenshot.
@@ -93,7 +79,7 @@ note "spawn button ok ($SHOT)"
 
 # ---- Ctrl+Q ends the game with status 0 ----------------------------------------------------------
 press_keys "$GRAPHICS" ctrl+q
-wait_for_exit "$GAME_PID"
+wait_for_exit "$PROGRAM_PID"
 ((EXIT_STATUS == 0)) || fail "the game ended with status $EXIT_STATUS after Ctrl+Q, not 0"
 note "Ctrl+Q ok"
 
@@ -122,7 +108,7 @@ wait_until "the Run menu to open" menu_open
 wait_until "the Run menu's entries" entries_drawn
 read -r quit_top quit_bottom _ <<<"${BANDS[7]}"
 click_at $((POPUP_X + 60)) $(((quit_top + quit_bottom) / 2))
-wait_for_exit "$GAME_PID"
+wait_for_exit "$PROGRAM_PID"
 ((EXIT_STATUS == 0)) || fail "the game ended with status $EXIT_STATUS after the menu's Quit, not 0"
 note "the Run menu's Quit ok"
 
@@ -135,6 +121,6 @@ client_geometry "$GRAPHICS"
 ((FRAME_TOP > 0)) || fail "the graphics window has no title bar"
 # The close box is the rightmost button of the title bar.
 click_at $((CLIENT_X + CLIENT_W + FRAME_RIGHT - 11)) $((CLIENT_Y - FRAME_TOP / 2))
-wait_for_exit "$GAME_PID"
+wait_for_exit "$PROGRAM_PID"
 ((EXIT_STATUS == 0)) || fail "the game ended with status $EXIT_STATUS after the close box, not 0"
 note "close box ok"

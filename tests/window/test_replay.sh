@@ -18,30 +18,9 @@ WORK=$(mktemp -d)
 trap 'stop_started_programs; rm -rf "$WORK"' EXIT
 SCRIPT_FILE=$WORK/VELDO.SCR
 
-click_area() { click_at $((AREA_X + $1)) $((AREA_Y + $2)); }
 area_pixel_is() {
   screenshot "$1"
   [ "$(pixel "$SHOT" $((AREA_X + $2)) $((AREA_Y + $3)))" = "$4" ]
-}
-# area_shot <name>: the drawing area (601 x 501) of a new screenshot, as $ARTIFACTS/<test>.<name>.png;
-# sets AREA_SHOT.
-area_shot() {
-  screenshot "$1-screen"
-  AREA_SHOT="$ARTIFACTS/$TEST_NAME.$1.png"
-  convert "$SHOT" -crop "601x501+$AREA_X+$AREA_Y" +repage "$AREA_SHOT" ||
-    fail "cannot crop the drawing area from $SHOT"
-}
-# differing <a> <b>: the number of pixels in which two pictures differ.
-differing() { compare -metric AE "$1" "$2" null: 2>&1 | awk '{print $1}'; }
-# settled <name>: two screenshots a while apart show the same picture; sets AREA_SHOT to the
-# second. After a halt one tick may still come (the wait already armed ends with it), so the
-# picture can change once more.
-settled() {
-  area_shot "$1-a"
-  local first=$AREA_SHOT
-  sleep 0.3
-  area_shot "$1"
-  [ "$(differing "$first" "$AREA_SHOT")" = 0 ]
 }
 # The first red pixel of the field (a fly's eye), in area pixels: sets EYE_X, EYE_Y.
 find_fly_eye() {
@@ -54,14 +33,7 @@ find_fly_eye() {
 }
 
 # ---- Recording a game in a real window -------------------------------------------------------------
-EVENTS_OUT="$ARTIFACTS/$TEST_NAME.game.out"
-EVENTS_ERR="$ARTIFACTS/$TEST_NAME.game.err"
-(cd "$WORK" && exec "$VELDO_BUILD/dovuvezuvir") >"$EVENTS_OUT" 2>"$EVENTS_ERR" &
-GAME_PID=$!
-started_pids+=("$GAME_PID")
-wait_until "the window \"VELDO Graphics\"" find_window "VELDO Graphics"
-GRAPHICS=$FOUND_WINDOW
-graphics_area
+start_program game "$WORK" "$VELDO_BUILD/dovuvezuvir"
 wait_until "the title's red disc" area_pixel_is title 245 150 "$RED"
 
 press_keys "$GRAPHICS" ctrl+r
@@ -95,14 +67,7 @@ wait_until "the final picture to settle" settled live
 LIVE=$AREA_SHOT
 note "live picture: $LIVE"
 
-press_keys "$GRAPHICS" ctrl+r
-sleep 0.3
-press_keys "$GRAPHICS" ctrl+q
-wait_for_exit "$GAME_PID"
-((EXIT_STATUS == 0)) || fail "the game ended with status $EXIT_STATUS after Ctrl+Q"
-
-[ -s "$SCRIPT_FILE" ] || fail "no VELDO.SCR was recorded in $WORK"
-cp "$SCRIPT_FILE" "$ARTIFACTS/$TEST_NAME.VELDO.SCR"
+end_recording "$WORK"
 mouse_lines=$(grep -c '^VELDO_MOUSE(' "$SCRIPT_FILE")
 ((mouse_lines == 7)) ||
   fail "the recording holds $mouse_lines clicks, not 7 ($ARTIFACTS/$TEST_NAME.VELDO.SCR)"
@@ -119,10 +84,5 @@ rm -f "$REPLAYED"
 grep -q '^white text at (-100,231), "Score: [1-9]' "$ARTIFACTS/$TEST_NAME.replayed.log" ||
   fail "the replayed game scored nothing, though a swing was aimed at a fly"
 
-difference=$(differing "$LIVE" "$REPLAYED")
-if [ "$difference" != 0 ]; then
-  compare "$LIVE" "$VISIBLE" "$ARTIFACTS/$TEST_NAME.difference.png" 2>/dev/null
-  fail "the replay differs from the live picture in $difference pixels" \
-    "(live $LIVE, replayed $VISIBLE, difference $ARTIFACTS/$TEST_NAME.difference.png)"
-fi
+replay_shows_live "$LIVE" "$REPLAYED"
 note "the replay equals the live picture, pixel for pixel"

@@ -13,9 +13,9 @@ REPLAY="$VELDO_BUILD/dovuvezuvir-replay"
 [ -x "$REPLAY" ] || fail "$REPLAY is not built"
 SOURCE=${VELDO_SOURCE:-$(cd "$(dirname "$0")/../.." && pwd)}
 
-# differing <screenshot> <scale> <canvas png>: how many screen pixels of the drawing area differ
+# differing_from_canvas <screenshot> <scale> <canvas png>: how many screen pixels of the drawing area differ
 # from the canvas's top 601 x 501 enlarged <scale> times by repeating pixels.
-differing() {
+differing_from_canvas() {
   local scale=$2
   convert "$1" -crop "$((601 * scale))x$((501 * scale))+$AREA_X+$AREA_Y" +repage \
     "$ARTIFACTS/$TEST_NAME.area.png"
@@ -61,7 +61,7 @@ for scale in 2 3; do
   ((CLIENT_W == 601 * scale)) ||
     fail "at scale $scale the client area is $CLIENT_W pixels wide, not $((601 * scale))"
   wait_until "the title's red disc" area_pixel_is "title-$scale" 245 150 '#FF0000' "$scale"
-  title_differs=$(differing "$SHOT" "$scale" "$ARTIFACTS/$TEST_NAME.title.png")
+  title_differs=$(differing_from_canvas "$SHOT" "$scale" "$ARTIFACTS/$TEST_NAME.title.png")
   ((title_differs == 0)) ||
     fail "$title_differs screen pixels differ from the canvas in $scale x $scale blocks ($SHOT)"
   note "scale $scale: the title is the canvas in $scale x $scale blocks ($SHOT)"

@@ -54,15 +54,7 @@ drawn() {
   [ "$(canvas_pixel "$(column_x 2)" "$(row_y 0)")" = "FF0000" ]
 }
 
-EVENTS_OUT="$ARTIFACTS/$TEST_NAME.out"
-EVENTS_ERR="$ARTIFACTS/$TEST_NAME.err"
-[ -x "$VELDO_BUILD/examples/shapes" ] || fail "$VELDO_BUILD/examples/shapes is not built"
-(cd "$ARTIFACTS" && exec "$VELDO_BUILD/examples/shapes") >"$EVENTS_OUT" 2>"$EVENTS_ERR" &
-EVENTS_PID=$!
-started_pids+=("$EVENTS_PID")
-wait_until "the window \"VELDO Graphics\"" find_window "VELDO Graphics"
-GRAPHICS=$FOUND_WINDOW
-graphics_area
+start_program shapes "$ARTIFACTS" "$VELDO_BUILD/examples/shapes"
 wait_until "the shapes to be drawn" drawn
 
 for colour in "${!COLOURS[@]}"; do
@@ -106,6 +98,6 @@ if grep -o '#[0-9A-Fa-f]\{6\}' "$ARTIFACTS/$TEST_NAME.size48.txt" | grep -qiv '#
 fi
 
 press_keys "$GRAPHICS" ctrl+q
-wait_for_exit "$EVENTS_PID"
+wait_for_exit "$PROGRAM_PID"
 ((EXIT_STATUS == 0)) || fail "the program ended with status $EXIT_STATUS after Ctrl+Q, not 0"
 note "ok"

@@ -43,30 +43,15 @@ recording="$ARTIFACTS/$TEST_NAME.raw"
 start_recording "$recording"
 start_pong heard
 # The program opens the device when it loads its sounds, before its first frame.
-wait_until "pong's sound stream on the server" \
-  bash -c 'pactl list short sink-inputs | grep -q .'
-pressed=$(date +%s.%N)
-xdotool key Return
-heard() {
-  read -r DELAY FREQUENCY PEAK < <(python3 "$here/sound_onset.py" "$recording" "$pressed")
-  [ "$DELAY" != silent ]
-}
-wait_until "the serve's tone in the recording" heard
-note "heard the serve ${DELAY}s after Enter: ${FREQUENCY} Hz, peak $PEAK"
-# The recording's clock is read when parec hands over its data, so an onset can seem a little
-# early; anything before Enter would have come from elsewhere.
-awk -v d="$DELAY" 'BEGIN { exit !(d > -0.05 && d < 1.0) }' ||
-  fail "the tone began ${DELAY}s after Enter, not within a second of it"
-((FREQUENCY >= 800 && FREQUENCY <= 960)) || fail "the serve sounds at $FREQUENCY Hz, not 880 Hz"
-((PEAK >= 2000)) || fail "the loudest sample is only $PEAK"
+wait_until "pong's sound stream on the server" stream_on_server
+hear_serve "$recording"
 quit_pong
 stop_recording
 ! grep -q "sound output\|Sound output" "$EVENTS_ERR" || fail "the log speaks of the sound output: $(grep -i "sound output" "$EVENTS_ERR")"
 
 # ---- The server goes away while the game plays --------------------------------------------------
 start_pong lost
-wait_until "pong's sound stream on the server" \
-  bash -c 'pactl list short sink-inputs | grep -q .'
+wait_until "pong's sound stream on the server" stream_on_server
 # Logging on (Ctrl+L) shows every sound the game plays.
 press_keys "$GRAPHICS" ctrl+l Return
 wait_until "a sound played" at_least "^Playing sound" 1
@@ -81,8 +66,7 @@ quit_pong
 # ---- The server stops answering while the game plays --------------------------------------------
 start_sound_server
 start_pong stuck
-wait_until "pong's sound stream on the server" \
-  bash -c 'pactl list short sink-inputs | grep -q .'
+wait_until "pong's sound stream on the server" stream_on_server
 press_keys "$GRAPHICS" ctrl+l Return
 wait_until "a sound played" at_least "^Playing sound" 1
 kill -STOP "$SOUND_PID"

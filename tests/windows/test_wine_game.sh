@@ -24,10 +24,10 @@ click_at $((AREA_X + 300)) $((AREA_Y + 350))
 still_title() { shows_picture "$title"; }
 wait_until "the click to leave the title screen" eval '! still_title'
 area_shot playing-1
-first=$AREA
+first=$AREA_SHOT
 moving() {
   area_shot playing-2
-  ! python3 "$PNG_TOOL" same "$first" "$AREA" 601 501 >/dev/null
+  ! python3 "$PNG_TOOL" same "$first" "$AREA_SHOT" 601 501 >/dev/null
 }
 wait_until "the play screen to move" moving
 note "a click starts play"
@@ -35,10 +35,10 @@ note "a click starts play"
 press_keys "$GRAPHICS" ctrl+h
 wait_until "the game to stand still after Ctrl+H" picture_still
 area_shot held-1
-held=$AREA
+held=$AREA_SHOT
 sleep 1
 area_shot held-2
-python3 "$PNG_TOOL" same "$held" "$AREA" 601 501 >/dev/null ||
+python3 "$PNG_TOOL" same "$held" "$AREA_SHOT" 601 501 >/dev/null ||
   fail "the picture changed within a second of Ctrl+H"
 note "Ctrl+H holds the game"
 

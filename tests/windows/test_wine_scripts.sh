@@ -30,7 +30,7 @@ sleep 0.5
 press_keys "$GRAPHICS" ctrl+h
 wait_until "the game to stand still after Ctrl+H" picture_still
 area_shot windows-final
-windows_final=$AREA
+windows_final=$AREA_SHOT
 click_close_box "$GRAPHICS"
 game_ends_with 0
 grep -q "^VELDO_MOUSE(" "$WORK/VELDO.SCR" || fail "the recording holds no click"

@@ -16,8 +16,6 @@ trap 'stop_wine; [ -z "$SOUND_PID" ] || kill -CONT "$SOUND_PID" 2>/dev/null; sto
 
 lines() { grep -c -- "$1" "$EVENTS_ERR"; }
 at_least() { (($(lines "$1") >= $2)); }
-# Wine's driver lists the program's stream under the server's sink inputs once it is open.
-stream_on_server() { pactl list short sink-inputs 2>/dev/null | grep -q .; }
 
 # start_pong <run name>: pong.exe with every log line on its standard error, given the keyboard.
 start_pong() {
@@ -49,20 +47,7 @@ start_recording "$recording"
 start_pong heard
 # The program opens the device when it loads its sounds, before its first frame.
 wait_until "pong's sound stream on the server" stream_on_server
-pressed=$(date +%s.%N)
-xdotool key Return
-heard() {
-  read -r DELAY FREQUENCY PEAK < <(python3 "$here/../window/sound_onset.py" "$recording" "$pressed")
-  [ "$DELAY" != silent ]
-}
-wait_until "the serve's tone in the recording" heard
-note "heard the serve ${DELAY}s after Enter: ${FREQUENCY} Hz, peak $PEAK"
-# The recording's clock is read when parec hands over its data, so an onset can seem a little
-# early; anything before Enter would have come from elsewhere.
-awk -v d="$DELAY" 'BEGIN { exit !(d > -0.05 && d < 1.0) }' ||
-  fail "the tone began ${DELAY}s after Enter, not within a second of it"
-((FREQUENCY >= 800 && FREQUENCY <= 960)) || fail "the serve sounds at $FREQUENCY Hz, not 880 Hz"
-((PEAK >= 2000)) || fail "the loudest sample is only $PEAK"
+hear_serve "$recording"
 quit_pong
 stop_recording
 ! grep -qi "sound output" "$EVENTS_ERR" || fail "the log speaks of the sound output: $(grep -i "sound output" "$EVENTS_ERR")"

@@ -43,19 +43,10 @@ start_game() {
   LOG=$FOUND_WINDOW
 }
 
-# area_shot <name>: the graphics window's 601 x 501 drawing area as $ARTIFACTS/<test>.<name>.png;
-# sets AREA.
-area_shot() {
-  graphics_area
-  screenshot "$1.screen"
-  AREA=$ARTIFACTS/$TEST_NAME.$1.png
-  convert "$SHOT" -crop "601x501+$AREA_X+$AREA_Y" +repage "PNG24:$AREA" || fail "cannot crop $SHOT"
-}
-
 # shows_picture <png>: whether the drawing area shows the top 601 x 501 of the picture now.
 shows_picture() {
   area_shot now
-  python3 "$PNG_TOOL" same "$1" "$AREA" 601 501 >/dev/null
+  python3 "$PNG_TOOL" same "$1" "$AREA_SHOT" 601 501 >/dev/null
 }
 
 # picture_still: whether the drawing area shows the same picture twice, a third of a second apart
@@ -63,10 +54,10 @@ shows_picture() {
 picture_still() {
   area_shot still-1
   local first=$ARTIFACTS/$TEST_NAME.still-first.png
-  mv "$AREA" "$first"
+  mv "$AREA_SHOT" "$first"
   sleep 0.3
   area_shot still-2
-  python3 "$PNG_TOOL" same "$first" "$AREA" 601 501 >/dev/null
+  python3 "$PNG_TOOL" same "$first" "$AREA_SHOT" 601 501 >/dev/null
 }
 
 # linux_replay <script> <png>: the Linux replay tool's final picture of the script.
