@@ -53,6 +53,12 @@ file(GLOB VELDO_SOURCES CONFIGURE_DEPENDS kit/src/*.cpp kit/src/*.c
   kit/platform/web/*.cpp)
 add_library(veldo STATIC ${VELDO_SOURCES})
 target_include_directories(veldo PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/kit/include)
+# The kit is compiled for WebAssembly's 128-bit vectors and bulk memory instructions (in every
+# browser since 2021-2023: Chrome 91, Firefox 89, Safari 16.4): the page converts every pixel of
+# every frame for the canvas, and the vectors do it in a third of the time (the compiler uses them
+# in the kit's other loops too); a copy of memory is one instruction rather than a call out to
+# JavaScript (web_backend.cpp).
+target_compile_options(veldo PRIVATE -msimd128 -mbulk-memory)
 # The Ogg Vorbis decoder is compiled from Debian's stb_vorbis header (libstb-dev), as on the
 # desktop, with the same change (cmake/PatchStbVorbis.cmake).
 set(STB_VORBIS_IN /usr/include/stb/stb_vorbis.h CACHE FILEPATH "Debian's stb_vorbis.h")

@@ -19,6 +19,7 @@
 #include <emscripten/html5.h>
 
 #include <cairo.h>
+#include <wasm_simd128.h>
 
 #include <algorithm>
 #include <cmath>
@@ -154,33 +155,58 @@ void web_pause_timer(Window window, int id, bool paused) {
     timer->due_ms = next_deadline(*timer, emscripten_get_now());
 }
 
+// ---- Copying memory ----------------------------------------------------------------------------
+
+// The C library's memcpy hands every copy of 512 bytes or more to JavaScript, one call out of
+// WebAssembly each; showing a frame copies the canvas row by row (2,404 bytes a row at 1:1), and
+// those calls took a sixth of the page's WebAssembly time. The kit is compiled with WebAssembly's
+// bulk memory instructions, so here a copy is the one instruction that copies memory, for every
+// size; this definition takes the place of the library's for the whole page.
+extern "C" void* memcpy(void* __restrict to, const void* __restrict from, size_t count) {
+  __builtin_memcpy(to, from, count);
+  return to;
+}
+
 // ---- Pictures ----------------------------------------------------------------------------------
 
 // Cairo keeps each pixel as a native-endian 0xXXRRGGBB word; the page's canvas takes R, G, B, A
 // bytes, which on WebAssembly (little-endian) is the word 0xAABBGGRR. This runs for every pixel of
-// every frame: byte by byte it took longer than drawing the game's frame, and two pixels at a time
-// in 64-bit words it takes a third of that (measured in Chromium and in node). `out` holds the row
-// as the page last got it: only the pixels that differ are written, and the columns from the first
-// to past the last of them are returned ({0, 0} when none did).
+// every frame, so it works on sixteen pixels at a time in WebAssembly's vectors: one shuffle puts a
+// pixel's bytes in the canvas's order, and one test tells whether any of the sixteen differ from
+// what the page was last given. In Chromium it takes a third of the time that two pixels at a time
+// in 64-bit words took, and byte by byte took longer than drawing the game's frame. `out` holds the
+// row as the page last got it: only the pixels that differ are written, and the columns from the
+// first to past the last of them are returned ({0, 0} when none did).
 struct Span {
   int first = 0;
   int end = 0;
 };
 
+inline v128_t canvas_order(const uint32_t* in) {
+  const v128_t pixels = wasm_v128_load(in);
+  return wasm_v128_or(
+      wasm_i8x16_shuffle(pixels, pixels, 2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15),
+      wasm_i32x4_splat(static_cast<int>(0xFF000000u)));
+}
+
 Span to_canvas_bytes(const uint32_t* in, uint32_t* out, int count) {
   Span changed{count, 0};
   int x = 0;
-  for (; x + 1 < count; x += 2) {
-    uint64_t pair;
-    std::memcpy(&pair, in + x, sizeof pair);
-    pair = 0xFF000000FF000000u | ((pair & 0x000000FF000000FFu) << 16) |
-           (pair & 0x0000FF000000FF00u) | ((pair >> 16) & 0x000000FF000000FFu);
-    uint64_t shown;
-    std::memcpy(&shown, out + x, sizeof shown);
-    if (pair != shown) {
-      std::memcpy(out + x, &pair, sizeof pair);
+  for (; x + 16 <= count; x += 16) {
+    const v128_t a = canvas_order(in + x), b = canvas_order(in + x + 4),
+                 c = canvas_order(in + x + 8), d = canvas_order(in + x + 12);
+    const v128_t differ =
+        wasm_v128_or(wasm_v128_or(wasm_v128_xor(a, wasm_v128_load(out + x)),
+                                  wasm_v128_xor(b, wasm_v128_load(out + x + 4))),
+                     wasm_v128_or(wasm_v128_xor(c, wasm_v128_load(out + x + 8)),
+                                  wasm_v128_xor(d, wasm_v128_load(out + x + 12))));
+    if (wasm_v128_any_true(differ)) {
+      wasm_v128_store(out + x, a);
+      wasm_v128_store(out + x + 4, b);
+      wasm_v128_store(out + x + 8, c);
+      wasm_v128_store(out + x + 12, d);
       changed.first = std::min(changed.first, x);
-      changed.end = x + 2;
+      changed.end = x + 16;
     }
   }
   for (; x < count; ++x) {
