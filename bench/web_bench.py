@@ -181,12 +181,16 @@ def page_full_load(browser, base):
 
 
 # A page that only shows ready-made pictures: eight 601 x 501 frames, made once, put on an opaque
-# canvas handed to the compositor (as the kit's page does) one every 25 ms.
+# canvas one every 25 ms, through the context the kit's page takes (desynchronized where the
+# browser offers it, else a canvas handed to the compositor).
 FRAMES_ONLY = """
 document.body.innerHTML = '<canvas id="c" width="601" height="501"></canvas>';
 const canvas = document.getElementById('c');
-const view = canvas.transferControlToOffscreen ? canvas.transferControlToOffscreen() : canvas;
-const context = view.getContext('2d', {alpha: false});
+const tried = document.createElement('canvas').getContext('2d', {desynchronized: true});
+const context = tried.getContextAttributes().desynchronized
+    ? canvas.getContext('2d', {alpha: false, desynchronized: true})
+    : (canvas.transferControlToOffscreen ? canvas.transferControlToOffscreen() : canvas)
+        .getContext('2d', {alpha: false});
 const frames = [];
 for (let n = 0; n < 8; n++) {
   const image = new ImageData(601, 501);
