@@ -37,6 +37,25 @@ PHONE = (390, 844, 3)
 PHONE_TURNED = (844, 390, 3)
 
 
+# A browser that offers no desynchronized canvas context, as the context's attributes tell.
+HIDE_DESYNCHRONIZED = """
+const attributes = CanvasRenderingContext2D.prototype.getContextAttributes;
+CanvasRenderingContext2D.prototype.getContextAttributes = function() {
+  return Object.assign(attributes.call(this), {desynchronized: false});
+};
+"""
+# How the graphics canvas shows its pictures: through a desynchronized context of its own, through
+# a plain one, or handed to the compositor (it then has no context to give).
+CANVAS_PATH = """
+try {
+  const attributes = arguments[0].getContext('2d').getContextAttributes();
+  return attributes.desynchronized ? 'desynchronized' : 'plain';
+} catch (e) {
+  return 'handed to the compositor';
+}
+"""
+
+
 class Screen(unittest.TestCase):
     """One browser for the cases of a class; each case sets the screen it needs."""
 
@@ -216,18 +235,33 @@ class Ratios(Screen):
     def test_the_canvas_is_whole_in_blocks_of_its_own_colours_and_a_golden_script_ends_alike(self):
         expected = browser_test.replay_picture(os.path.join(ARGS.data, "golden", "swat.scr"),
                                                self.work)
-        # (screen, the block each canvas pixel becomes): a page of 800 x 700 CSS pixels has room
-        # for the canvas at the ratio itself; the phone's 390 CSS pixels hold 1.95 canvas widths
-        # of its device pixels, so it shows the canvas 1:1, the largest whole scale that fits.
-        for (width, height, ratio), phone, block in [((800, 700, 1), False, 1),
-                                                     ((800, 700, 2), False, 2),
-                                                     ((800, 700, 3), False, 3),
-                                                     (PHONE, True, 1)]:
-            what = f"{width} x {height} at ratio {ratio}"
+        # (screen, the block each canvas pixel becomes, whether the browser offers the canvas a
+        # desynchronized context): a page of 800 x 700 CSS pixels has room for the canvas at the
+        # ratio itself; the phone's 390 CSS pixels hold 1.95 canvas widths of its device pixels,
+        # so it shows the canvas 1:1, the largest whole scale that fits. Where a browser offers
+        # no desynchronized context (it says so in the context's attributes), the page hands the
+        # canvas to the compositor instead.
+        for (width, height, ratio), phone, block, offered in [((800, 700, 1), False, 1, True),
+                                                              ((800, 700, 2), False, 2, True),
+                                                              ((800, 700, 3), False, 3, True),
+                                                              (PHONE, True, 1, True),
+                                                              ((800, 700, 1), False, 1, False),
+                                                              ((800, 700, 2), False, 2, False)]:
+            what = f"{width} x {height} at ratio {ratio}" + ("" if offered else
+                                                           ", no desynchronized context")
             with self.subTest(what):
                 self.use_screen(width, height, ratio, phone)
-                self.open_page()
-                self.wait_for_title()
+                hidden = None if offered else self.driver.execute_cdp_cmd(
+                    "Page.addScriptToEvaluateOnNewDocument", {"source": HIDE_DESYNCHRONIZED})
+                try:
+                    self.open_page()
+                    self.wait_for_title()
+                finally:
+                    if hidden:
+                        self.driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument",
+                                                    {"identifier": hidden["identifier"]})
+                self.assertEqual(self.driver.execute_script(CANVAS_PATH, self.canvas),
+                                 "desynchronized" if offered else "handed to the compositor", what)
                 self.assertEqual(self.block(), block, what)
                 left, top, shown_width, shown_height = self.canvas_rect()
                 self.assertTrue(left >= 0 and top >= 0 and left + shown_width <= width and
