@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The game's page in Chromium: size, start-up, waiting and speed, measured in one run.
 
-    bench/web_bench.py [--pages build-web] [--native build]
+    bench/web_bench.py [--pages build-web] [--native build] [--rounds 3]
 
 Prints, each with the goal it is measured against:
   - the game page's files, in all (goal: under 5 MB);
@@ -17,7 +17,8 @@ Prints, each with the goal it is measured against:
     most 5%), and what the browser takes for showing 40 frames a second on a page that computes
     nothing; both with their shares by kind of Chromium process (renderer: the page's JavaScript
     and WebAssembly, and its canvas; gpu-process: the compositor, which draws in software here;
-    browser; utility);
+    browser; utility); the desktop, the page and the frames-only page take turns for --rounds
+    rounds (3), ten seconds each, and the figures are the rounds' medians;
   - the headless play loop (bench/play: 50 flies, 200 debris particles, both announcements, each
     pass taking an event, stepping the game and redrawing the whole frame) natively and compiled
     to WebAssembly in Chromium: the same program, the same work, the same frames; the ratio of
@@ -236,6 +237,7 @@ def main():
     parser.add_argument("--pages", default="build-web")
     parser.add_argument("--native", default="build")
     parser.add_argument("--loads", type=int, default=5)
+    parser.add_argument("--rounds", type=int, default=3)
     args = parser.parse_args()
     game = os.path.join(args.pages, "dovuvezuvir")
     native_play = os.path.join(args.native, "bench", "play")
@@ -294,19 +296,41 @@ def main():
         print(f"  {ticks} ticks recorded in {(keys[1] - keys[0]) / 1000.0:.2f} s: {rate:.2f} a "
               f"second at 25 ms (goal: 40 +- 1, {'met' if abs(rate - 40) <= 1 else 'MISSED'})")
 
-        print("the game at full load (50 flies), in the page and on the desktop, in this run")
-        desktop_game, desktop_x = desktop_full_load(args.native)
-        desktop = desktop_game + desktop_x
-        print(f"  desktop (bench/game_cpu.sh, under Xvfb): the game {desktop_game:.1f}% of a core "
-              f"(goal: at most 5%, {'met' if desktop_game <= 5.0 else 'MISSED'}), its X server "
-              f"{desktop_x:.1f}%: {desktop:.1f}% together")
-        page, parts = page_full_load(browser, base)
-        print(f"  page: {page:.1f}% of a core, all of the browser's processes (goal: at most twice "
-              f"the desktop's {desktop:.1f}%, {page / desktop:.2f} times it, "
-              f"{'met' if page <= 2 * desktop else 'MISSED'}): {by_process(parts)}")
-        shown, parts = frames_only(browser)
+        # The machine's load moves both figures from one ten-second sample to the next, so the
+        # desktop, the page and the frames-only page take turns, round after round, and each
+        # figure is the median of its rounds.
+        print(f"the game at full load (50 flies), in the page and on the desktop, in this run: "
+              f"{args.rounds} rounds, each the desktop, the page and the frames-only page in turn")
+        desktops, pages, frames, ratios = [], [], [], []
+        for round_number in range(1, args.rounds + 1):
+            desktop_game, desktop_x = desktop_full_load(args.native)
+            page, page_parts = page_full_load(browser, base)
+            shown, frame_parts = frames_only(browser)
+            desktops.append((desktop_game, desktop_x))
+            pages.append((page, page_parts))
+            frames.append((shown, frame_parts))
+            ratios.append(page / (desktop_game + desktop_x))
+            print(f"  round {round_number}: desktop game {desktop_game:.1f}% + X server "
+                  f"{desktop_x:.1f}%; page {page:.1f}% ({by_process(page_parts)}), "
+                  f"{ratios[-1]:.2f} times the desktop; frames-only page {shown:.1f}%")
+
+        def median(values):
+            return sorted(values)[len(values) // 2]
+        desktop_game = median([d[0] for d in desktops])
+        desktop_x = median([d[1] for d in desktops])
+        desktop = median([d[0] + d[1] for d in desktops])
+        page, parts = sorted(pages, key=lambda item: item[0])[len(pages) // 2]
+        shown, frame_parts = sorted(frames, key=lambda item: item[0])[len(frames) // 2]
+        ratio = median(ratios)
+        print(f"  desktop (bench/game_cpu.sh, under Xvfb), medians: the game {desktop_game:.1f}% of "
+              f"a core (goal: at most 5%, {'met' if desktop_game <= 5.0 else 'MISSED'}), its X "
+              f"server {desktop_x:.1f}%: {desktop:.1f}% together")
+        print(f"  page: {page:.1f}% of a core, all of the browser's processes (median): "
+              f"{by_process(parts)}; the median round's page is {ratio:.2f} times the desktop "
+              f"(goal: at most 2, {'met' if ratio <= 2 else 'MISSED'}; rounds "
+              f"{', '.join(f'{r:.2f}' for r in ratios)})")
         print(f"  of which the browser's part: a page that only shows 40 ready-made 601 x 501 "
-              f"frames a second takes {shown:.1f}%: {by_process(parts)}")
+              f"frames a second takes {shown:.1f}% (median): {by_process(frame_parts)}")
 
         print("the headless play loop (bench/play), the same program natively and in Chromium")
         native = subprocess.run([native_play], capture_output=True, text=True, check=True).stdout
