@@ -22,6 +22,10 @@ struct Backend {
   void (*menu_changed)(Window window);
   // The window's picture changed; show it.
   void (*present)(Window window);
+  // Optional: the canvas's top-left part, as large as the window's picture (drawn at one pixel per
+  // client pixel), becomes the picture and is shown. A backend that converts every pixel it shows
+  // anyway copies and converts in one pass; without it the shared part copies and calls present().
+  void (*present_canvas)(Window window, cairo_surface_t* canvas);
   void (*set_timer)(Window window, int id, int period_ms);
   void (*kill_timer)(Window window, int id);
   // Paused, the timer posts nothing and the backend does not wake for it; resumed, it falls due on

@@ -91,6 +91,17 @@ void copy_canvas_to_window(Window window) {
   if (record == nullptr || state.canvas == nullptr)
     return;
   cairo_surface_flush(state.canvas);
+  ++state.canvas_copies;
+  if (backend().present_canvas != nullptr && picture_scale(*record) == 1 &&
+      cairo_image_surface_get_width(record->picture) <=
+          cairo_image_surface_get_width(state.canvas) &&
+      cairo_image_surface_get_height(record->picture) <=
+          cairo_image_surface_get_height(state.canvas)) {
+    cairo_surface_flush(record->picture);
+    backend().present_canvas(window, state.canvas);
+    cairo_surface_mark_dirty(record->picture);
+    return;
+  }
   cairo_t* cr = cairo_create(record->picture);
   cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
   cairo_set_source_surface(cr, state.canvas, 0, 0);
@@ -98,7 +109,6 @@ void copy_canvas_to_window(Window window) {
   cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
   cairo_paint(cr);
   cairo_destroy(cr);
-  ++state.canvas_copies;
   backend().present(window);
 }
 

@@ -1013,6 +1013,7 @@ const Backend& gtk_backend() {
       .window_destroyed = native_window_destroyed,
       .menu_changed = native_menu_changed,
       .present = native_present,
+      .present_canvas = nullptr,
       .set_timer = native_set_timer,
       .kill_timer = native_kill_timer,
       .pause_timer = native_pause_timer,

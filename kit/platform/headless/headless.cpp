@@ -250,6 +250,7 @@ const Backend headless = {
     .window_destroyed = window_destroyed,
     .menu_changed = menu_changed,
     .present = present,
+    .present_canvas = nullptr,
     .set_timer = set_timer,
     .kill_timer = kill_timer,
     .pause_timer = pause_timer,

@@ -66,15 +66,42 @@ constexpr int LOG_MARGIN = 6;
 // input (the Run menu, a key that stops the playback).
 constexpr double YIELD_PERIOD_MS = 50.0;
 
+// Columns from `first` to `end`, excluded, of one row.
+struct Span {
+  int first = 0;
+  int end = 0;
+};
+
+// The rectangle of a picture, from (left, top) to (right, bottom) excluded, whose pixels the page
+// has not been handed yet.
+struct Pending {
+  int left = 0, top = 0, right = 0, bottom = 0;
+
+  void add(int row, Span changed) {
+    if (changed.end <= changed.first)
+      return;
+    if (right <= left) {
+      *this = {changed.first, row, changed.end, row + 1};
+      return;
+    }
+    left = std::min(left, changed.first);
+    right = std::max(right, changed.end);
+    top = std::min(top, row);
+    bottom = std::max(bottom, row + 1);
+  }
+};
+
 struct WebWindow {
   bool fixed = false;
   bool picture_changed = false;
   // Device pixels per picture pixel, as the page shows the picture (see veldo_web_fit()).
   double shown_scale = 1.0;
-  // The picture as the page's canvas takes it, as it was last handed to the page.
+  // The picture as the page's canvas takes it, `width` x `height`; the page has been handed all of
+  // it but `pending`.
   std::vector<uint32_t> rgba;
   int width = 0;
   int height = 0;
+  Pending pending;
 };
 
 std::map<Window, WebWindow> web_windows;
@@ -177,40 +204,57 @@ extern "C" void* memcpy(void* __restrict to, const void* __restrict from, size_t
 // in 64-bit words took, and byte by byte took longer than drawing the game's frame. `out` holds the
 // row as the page last got it: only the pixels that differ are written, and the columns from the
 // first to past the last of them are returned ({0, 0} when none did).
-struct Span {
-  int first = 0;
-  int end = 0;
-};
-
-inline v128_t canvas_order(const uint32_t* in) {
-  const v128_t pixels = wasm_v128_load(in);
+//
+// With `picture`, `in` is a row of the canvas and `picture` the same row of the window's picture,
+// which `out` was converted from: the canvas's pixels are held against the picture's as they are,
+// and only the sixteen that differ are copied into the picture and converted. From one frame to
+// the next most of the picture comes out the same, and copying the canvas first and then
+// converting the copy took twice as long.
+inline v128_t canvas_order(v128_t pixels) {
   return wasm_v128_or(
       wasm_i8x16_shuffle(pixels, pixels, 2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15),
       wasm_i32x4_splat(static_cast<int>(0xFF000000u)));
 }
 
-Span to_canvas_bytes(const uint32_t* in, uint32_t* out, int count) {
+inline v128_t differences(const v128_t (&pixels)[4], const uint32_t* against) {
+  return wasm_v128_or(wasm_v128_or(wasm_v128_xor(pixels[0], wasm_v128_load(against)),
+                                   wasm_v128_xor(pixels[1], wasm_v128_load(against + 4))),
+                      wasm_v128_or(wasm_v128_xor(pixels[2], wasm_v128_load(against + 8)),
+                                   wasm_v128_xor(pixels[3], wasm_v128_load(against + 12))));
+}
+
+inline void store(const v128_t (&pixels)[4], uint32_t* to) {
+  for (int i = 0; i < 4; ++i)
+    wasm_v128_store(to + 4 * i, pixels[i]);
+}
+
+Span to_canvas_bytes(const uint32_t* in, uint32_t* out, int count, uint32_t* picture = nullptr) {
   Span changed{count, 0};
   int x = 0;
   for (; x + 16 <= count; x += 16) {
-    const v128_t a = canvas_order(in + x), b = canvas_order(in + x + 4),
-                 c = canvas_order(in + x + 8), d = canvas_order(in + x + 12);
-    const v128_t differ =
-        wasm_v128_or(wasm_v128_or(wasm_v128_xor(a, wasm_v128_load(out + x)),
-                                  wasm_v128_xor(b, wasm_v128_load(out + x + 4))),
-                     wasm_v128_or(wasm_v128_xor(c, wasm_v128_load(out + x + 8)),
-                                  wasm_v128_xor(d, wasm_v128_load(out + x + 12))));
-    if (wasm_v128_any_true(differ)) {
-      wasm_v128_store(out + x, a);
-      wasm_v128_store(out + x + 4, b);
-      wasm_v128_store(out + x + 8, c);
-      wasm_v128_store(out + x + 12, d);
-      changed.first = std::min(changed.first, x);
-      changed.end = x + 16;
+    v128_t pixels[4], converted[4];
+    for (int i = 0; i < 4; ++i)
+      pixels[i] = wasm_v128_load(in + x + 4 * i);
+    if (picture != nullptr) {
+      if (!wasm_v128_any_true(differences(pixels, picture + x)))
+        continue;
+      store(pixels, picture + x);
     }
+    for (int i = 0; i < 4; ++i)
+      converted[i] = canvas_order(pixels[i]);
+    if (picture == nullptr && !wasm_v128_any_true(differences(converted, out + x)))
+      continue;
+    store(converted, out + x);
+    changed.first = std::min(changed.first, x);
+    changed.end = x + 16;
   }
   for (; x < count; ++x) {
     const uint32_t pixel = in[x];
+    if (picture != nullptr) {
+      if (pixel == picture[x])
+        continue;
+      picture[x] = pixel;
+    }
     const uint32_t converted =
         0xFF000000u | ((pixel & 0xFFu) << 16) | (pixel & 0xFF00u) | ((pixel >> 16) & 0xFFu);
     if (converted != out[x]) {
@@ -222,6 +266,27 @@ Span to_canvas_bytes(const uint32_t* in, uint32_t* out, int count) {
   return changed.end > 0 ? changed : Span{};
 }
 
+// Brings `web.rgba` up to date with the picture, sized as it is, adding what changed to
+// `web.pending`; a picture of a new size is handed over whole, its first pixels never were.
+void convert_picture(WebWindow& web, cairo_surface_t* picture) {
+  cairo_surface_flush(picture);
+  const int width = cairo_image_surface_get_width(picture);
+  const int height = cairo_image_surface_get_height(picture);
+  const int stride = cairo_image_surface_get_stride(picture);
+  const uint8_t* data = cairo_image_surface_get_data(picture);
+  if (web.width != width || web.height != height) {
+    web.rgba.assign(static_cast<size_t>(width) * height, 0);
+    web.width = width;
+    web.height = height;
+    web.pending = {0, 0, width, height};
+  }
+  uint32_t* out = web.rgba.data();
+  for (int y = 0; y < height; ++y, out += width)
+    web.pending.add(y, to_canvas_bytes(reinterpret_cast<const uint32_t*>(
+                                           data + static_cast<size_t>(y) * stride),
+                                       out, width));
+}
+
 // Hands the page every picture that changed since it was last shown, or rather the rectangle of it
 // that did: the game draws its whole frame every tick, but from one tick to the next most of it
 // comes out the same, and the browser's cost of a new frame grows with the pixels it takes in.
@@ -229,40 +294,17 @@ Span to_canvas_bytes(const uint32_t* in, uint32_t* out, int count) {
 // does.
 void show_changed_pictures() {
   for (auto& [window, web] : web_windows) {
-    if (!web.picture_changed)
-      continue;
-    web.picture_changed = false;
-    cairo_surface_t* picture = window_surface(window);
-    if (picture == nullptr)
-      continue;
-    cairo_surface_flush(picture);
-    const int width = cairo_image_surface_get_width(picture);
-    const int height = cairo_image_surface_get_height(picture);
-    const int stride = cairo_image_surface_get_stride(picture);
-    const uint8_t* data = cairo_image_surface_get_data(picture);
-    // A picture of a new size is shown whole: its first pixels were never handed over.
-    const bool resized = web.width != width || web.height != height;
-    if (resized) {
-      web.rgba.assign(static_cast<size_t>(width) * height, 0);
-      web.width = width;
-      web.height = height;
+    if (web.picture_changed) {
+      web.picture_changed = false;
+      if (cairo_surface_t* picture = window_surface(window); picture != nullptr)
+        convert_picture(web, picture);
     }
-    int left = width, top = height, right = 0, bottom = 0;
-    uint32_t* out = web.rgba.data();
-    for (int y = 0; y < height; ++y, out += width) {
-      const Span changed = to_canvas_bytes(
-          reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride), out, width);
-      if (changed.end > changed.first) {
-        left = std::min(left, changed.first);
-        right = std::max(right, changed.end);
-        top = std::min(top, y);
-        bottom = y + 1;
-      }
-    }
-    if (resized)
-      veldo_web_show_picture(window, web.rgba.data(), width, height, 0, 0, width, height);
-    else if (bottom > top)
-      veldo_web_show_picture(window, web.rgba.data(), width, height, left, top, right, bottom);
+    const Pending shown = web.pending;
+    if (shown.right <= shown.left)
+      continue;
+    web.pending = {};
+    veldo_web_show_picture(window, web.rgba.data(), web.width, web.height, shown.left, shown.top,
+                           shown.right, shown.bottom);
   }
 }
 
@@ -417,6 +459,37 @@ void web_present(Window window) {
     found->second.picture_changed = true;
 }
 
+// The canvas becomes the picture and is converted for the page in the same pass, where it differs
+// from the picture (see to_canvas_bytes()). That needs the page's copy to be the picture's, as it
+// is unless the picture has a new size or changed otherwise since it was converted (it was
+// presented): then the canvas is only copied, and the picture converted whole when the thread is
+// given back.
+void web_present_canvas(Window window, cairo_surface_t* canvas) {
+  cairo_surface_t* picture = window_surface(window);
+  auto found = web_windows.find(window);
+  if (picture == nullptr || found == web_windows.end())
+    return;
+  WebWindow& web = found->second;
+  const int width = cairo_image_surface_get_width(picture);
+  const int height = cairo_image_surface_get_height(picture);
+  const int stride = cairo_image_surface_get_stride(picture);
+  const int canvas_stride = cairo_image_surface_get_stride(canvas);
+  uint8_t* to = cairo_image_surface_get_data(picture);
+  const uint8_t* from = cairo_image_surface_get_data(canvas);
+  const bool whole = web.picture_changed || web.width != width || web.height != height;
+  for (int y = 0; y < height; ++y) {
+    const auto* row =
+        reinterpret_cast<const uint32_t*>(from + static_cast<size_t>(y) * canvas_stride);
+    auto* copy = reinterpret_cast<uint32_t*>(to + static_cast<size_t>(y) * stride);
+    if (whole)
+      std::memcpy(copy, row, static_cast<size_t>(width) * sizeof(uint32_t));
+    else
+      web.pending.add(
+          y, to_canvas_bytes(row, web.rgba.data() + static_cast<size_t>(y) * width, width, copy));
+  }
+  web.picture_changed = web.picture_changed || whole;
+}
+
 // While the Run menu is open the program stands still, as on the desktop: the pumping step that
 // finds it open returns only once it has closed. The tick that fell due meanwhile comes once.
 void web_poll() {
@@ -454,6 +527,7 @@ const Backend& web_backend() {
       .window_destroyed = web_window_destroyed,
       .menu_changed = web_menu_changed,
       .present = web_present,
+      .present_canvas = web_present_canvas,
       .set_timer = web_set_timer,
       .kill_timer = web_kill_timer,
       .pause_timer = web_pause_timer,

@@ -766,6 +766,7 @@ const Backend& win32_backend() {
       .window_destroyed = native_window_destroyed,
       .menu_changed = native_menu_changed,
       .present = native_present,
+      .present_canvas = nullptr,
       .set_timer = native_set_timer,
       .kill_timer = native_kill_timer,
       .pause_timer = native_pause_timer,
