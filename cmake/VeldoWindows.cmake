@@ -71,7 +71,9 @@ target_include_directories(veldo PRIVATE ${CMAKE_BINARY_DIR}/stb)
 set_source_files_properties(kit/src/vorbis.c PROPERTIES COMPILE_OPTIONS "-w;-fwrapv")
 # Cairo's build checks its buffers with _FORTIFY_SOURCE, whose checks mingw-w64 keeps in libssp.
 target_link_libraries(veldo PUBLIC veldo_raster user32 gdi32 winmm ssp)
-target_compile_definitions(veldo PRIVATE
+# <windows.h> without the parts the kit never uses, and without its min and max macros, which
+# would break std::min and std::max.
+target_compile_definitions(veldo PRIVATE WIN32_LEAN_AND_MEAN NOMINMAX
   VELDO_TEXT_FONT_FILE="fonts/${VELDO_TEXT_FONT_NAME}"
   VELDO_FIXED_FONT_FILE="fonts/${VELDO_FIXED_FONT_NAME}")
 # The picture decoder, as on Linux (CMakeLists.txt).

@@ -183,10 +183,6 @@ void release_held_motion() {
 
 } // namespace
 
-void kit_pump_message() {
-  pump_one_message();
-}
-
 void kit_run_command(int id) {
   switch (id) {
   case MENU_ANIMATE:

@@ -206,7 +206,6 @@ enum KitCall : unsigned {
 bool kit_is_open(KitCall call);
 
 // Events (events.cpp).
-void kit_pump_message();
 intptr_t graphics_window_proc(platform::Window window, unsigned message, uintptr_t wparam,
                               intptr_t lparam);
 void kit_run_command(int id);

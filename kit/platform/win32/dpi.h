@@ -4,12 +4,6 @@
 // their manifest, and the kit says so again at start, for a program built without one.
 #pragma once
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 namespace veldo::platform {

@@ -14,12 +14,6 @@
 // wait for that thread when it closes the output.
 #include "wave_sound.h"
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 // After <windows.h>, which it needs.
 #include <mmsystem.h>

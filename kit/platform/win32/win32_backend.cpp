@@ -29,12 +29,6 @@
 #include "dpi.h"
 #include "wave_sound.h"
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 // After <windows.h>, which they need.
 #include <mmsystem.h>
