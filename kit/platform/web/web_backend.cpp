@@ -266,14 +266,19 @@ Span to_canvas_bytes(const uint32_t* in, uint32_t* out, int count, uint32_t* pic
   return changed.end > 0 ? changed : Span{};
 }
 
+// Row `y` of an image surface's pixels.
+uint32_t* surface_row(cairo_surface_t* surface, int y) {
+  return reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(surface) +
+                                     static_cast<size_t>(y) *
+                                         cairo_image_surface_get_stride(surface));
+}
+
 // Brings `web.rgba` up to date with the picture, sized as it is, adding what changed to
 // `web.pending`; a picture of a new size is handed over whole, its first pixels never were.
 void convert_picture(WebWindow& web, cairo_surface_t* picture) {
   cairo_surface_flush(picture);
   const int width = cairo_image_surface_get_width(picture);
   const int height = cairo_image_surface_get_height(picture);
-  const int stride = cairo_image_surface_get_stride(picture);
-  const uint8_t* data = cairo_image_surface_get_data(picture);
   if (web.width != width || web.height != height) {
     web.rgba.assign(static_cast<size_t>(width) * height, 0);
     web.width = width;
@@ -282,9 +287,7 @@ void convert_picture(WebWindow& web, cairo_surface_t* picture) {
   }
   uint32_t* out = web.rgba.data();
   for (int y = 0; y < height; ++y, out += width)
-    web.pending.add(y, to_canvas_bytes(reinterpret_cast<const uint32_t*>(
-                                           data + static_cast<size_t>(y) * stride),
-                                       out, width));
+    web.pending.add(y, to_canvas_bytes(surface_row(picture, y), out, width));
 }
 
 // Hands the page every picture that changed since it was last shown, or rather the rectangle of it
@@ -472,22 +475,17 @@ void web_present_canvas(Window window, cairo_surface_t* canvas) {
   WebWindow& web = found->second;
   const int width = cairo_image_surface_get_width(picture);
   const int height = cairo_image_surface_get_height(picture);
-  const int stride = cairo_image_surface_get_stride(picture);
-  const int canvas_stride = cairo_image_surface_get_stride(canvas);
-  uint8_t* to = cairo_image_surface_get_data(picture);
-  const uint8_t* from = cairo_image_surface_get_data(canvas);
   const bool whole = web.picture_changed || web.width != width || web.height != height;
   for (int y = 0; y < height; ++y) {
-    const auto* row =
-        reinterpret_cast<const uint32_t*>(from + static_cast<size_t>(y) * canvas_stride);
-    auto* copy = reinterpret_cast<uint32_t*>(to + static_cast<size_t>(y) * stride);
+    const uint32_t* row = surface_row(canvas, y);
+    uint32_t* copy = surface_row(picture, y);
     if (whole)
       std::memcpy(copy, row, static_cast<size_t>(width) * sizeof(uint32_t));
     else
       web.pending.add(
           y, to_canvas_bytes(row, web.rgba.data() + static_cast<size_t>(y) * width, width, copy));
   }
-  web.picture_changed = web.picture_changed || whole;
+  web.picture_changed = whole;
 }
 
 // While the Run menu is open the program stands still, as on the desktop: the pumping step that
