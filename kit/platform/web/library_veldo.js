@@ -7,7 +7,7 @@
 // and wakes a program that sleeps; none of it calls into the kit's logic.
 
 mergeInto(LibraryManager.library, {
-  $VeldoWeb__deps: ['$FS'],
+  $VeldoWeb__deps: ['$FS', '$PATH'],
   $VeldoWeb: {
     // Window id -> {fixed, panel, canvas, width, height (the client size), surface and context
     // (what the canvas shows), source (the graphics window's picture), scale (device pixels per
@@ -25,6 +25,8 @@ mergeInto(LibraryManager.library, {
     scriptPath: '',
     storageKey: '',
     keptStamp: null,
+    scriptWatched: false,
+    scriptTouched: true,
     ended: false,
     watchingReturn: false,
     zeroDelay: null,
@@ -82,6 +84,7 @@ mergeInto(LibraryManager.library, {
     },
 
     keepScript: function() {
+      VeldoWeb.scriptTouched = false;
       var stamp = VeldoWeb.scriptStamp();
       if (stamp === null || stamp === VeldoWeb.keptStamp) return;
       var bytes = VeldoWeb.scriptBytes();
@@ -92,6 +95,35 @@ mergeInto(LibraryManager.library, {
       } catch (e) {
         VeldoWeb.status('The script could not be kept in the page\'s storage: ' + e.message);
       }
+    },
+
+    // The program writes the script through the file system's calls, and each of them that may
+    // change the file notes that it did: the script is kept only then. Looking the file up every
+    // time the program gave the thread back (40 times a second while the game runs) took a
+    // twentieth of the page's main thread, most of it the exception thrown while there is no
+    // script yet. Where the calls are not found, the file is looked up every time.
+    watchScript: function() {
+      var names = ['open', 'write', 'truncate', 'unlink', 'rename'];
+      for (var i = 0; i < names.length; i++)
+        if (typeof FS[names[i]] !== 'function') return;
+      var script = function(path) {
+        if (path && typeof path === 'object') path = FS.getPath(path);
+        return typeof path === 'string' &&
+               PATH.basename(path) === PATH.basename(VeldoWeb.scriptPath);
+      };
+      var watch = function(name, touches) {
+        var call = FS[name];
+        FS[name] = function() {
+          if (touches.apply(null, arguments)) VeldoWeb.scriptTouched = true;
+          return call.apply(this, arguments);
+        };
+      };
+      watch('open', script);
+      watch('write', function(stream) { return !!stream && script(stream.path); });
+      watch('truncate', script);
+      watch('unlink', script);
+      watch('rename', function(from, to) { return script(from) || script(to); });
+      VeldoWeb.scriptWatched = true;
     },
 
     writeScript: function(bytes) {
@@ -713,6 +745,7 @@ mergeInto(LibraryManager.library, {
     // page's own folder: each program keeps its VELDO.SCR, as each directory does on a desktop.
     VeldoWeb.scriptPath = FS.cwd().replace(/\/$/, '') + '/VELDO.SCR';
     VeldoWeb.storageKey = 'veldo:' + location.pathname.replace(/[^\/]*$/, '') + 'VELDO.SCR';
+    VeldoWeb.watchScript();
     var kept = null;
     try {
       kept = localStorage.getItem(VeldoWeb.storageKey);
@@ -830,7 +863,7 @@ mergeInto(LibraryManager.library, {
 
   veldo_web_keep_script__deps: ['$VeldoWeb'],
   veldo_web_keep_script: function() {
-    VeldoWeb.keepScript();
+    if (VeldoWeb.scriptTouched || !VeldoWeb.scriptWatched) VeldoWeb.keepScript();
   },
 
   veldo_web_sleep__deps: ['$VeldoWeb', '$Asyncify'],

@@ -266,12 +266,21 @@ Span to_canvas_bytes(const uint32_t* in, uint32_t* out, int count, uint32_t* pic
   return changed.end > 0 ? changed : Span{};
 }
 
-// Row `y` of an image surface's pixels.
-uint32_t* surface_row(cairo_surface_t* surface, int y) {
-  return reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(surface) +
-                                     static_cast<size_t>(y) *
-                                         cairo_image_surface_get_stride(surface));
-}
+// The rows of an image surface's pixels, found once for a whole pass (asking Cairo for the data
+// and the stride for every row of every frame took a sixteenth of the pass).
+class SurfaceRows {
+public:
+  explicit SurfaceRows(cairo_surface_t* surface)
+      : data_(cairo_image_surface_get_data(surface)),
+        stride_(static_cast<size_t>(cairo_image_surface_get_stride(surface))) {}
+  uint32_t* operator[](int y) const {
+    return reinterpret_cast<uint32_t*>(data_ + static_cast<size_t>(y) * stride_);
+  }
+
+private:
+  unsigned char* data_;
+  size_t stride_;
+};
 
 // Brings `web.rgba` up to date with the picture, sized as it is, adding what changed to
 // `web.pending`; a picture of a new size is handed over whole, its first pixels never were.
@@ -286,8 +295,9 @@ void convert_picture(WebWindow& web, cairo_surface_t* picture) {
     web.pending = {0, 0, width, height};
   }
   uint32_t* out = web.rgba.data();
+  const SurfaceRows rows(picture);
   for (int y = 0; y < height; ++y, out += width)
-    web.pending.add(y, to_canvas_bytes(surface_row(picture, y), out, width));
+    web.pending.add(y, to_canvas_bytes(rows[y], out, width));
 }
 
 // Hands the page every picture that changed since it was last shown, or rather the rectangle of it
@@ -476,9 +486,11 @@ void web_present_canvas(Window window, cairo_surface_t* canvas) {
   const int width = cairo_image_surface_get_width(picture);
   const int height = cairo_image_surface_get_height(picture);
   const bool whole = web.picture_changed || web.width != width || web.height != height;
+  const SurfaceRows canvas_rows(canvas);
+  const SurfaceRows picture_rows(picture);
   for (int y = 0; y < height; ++y) {
-    const uint32_t* row = surface_row(canvas, y);
-    uint32_t* copy = surface_row(picture, y);
+    const uint32_t* row = canvas_rows[y];
+    uint32_t* copy = picture_rows[y];
     if (whole)
       std::memcpy(copy, row, static_cast<size_t>(width) * sizeof(uint32_t));
     else
