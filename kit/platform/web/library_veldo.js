@@ -11,7 +11,8 @@ mergeInto(LibraryManager.library, {
   $VeldoWeb: {
     // Window id -> {fixed, panel, canvas, width, height (the client size), surface and context
     // (what the canvas shows), source (the graphics window's picture), scale (device pixels per
-    // picture pixel)}.
+    // picture pixel), image and imageAt (the view of the program's memory last shown, and where
+    // it starts)}.
     windows: {},
     // The function that ends the current sleep, while the program sleeps.
     sleeper: null,
@@ -532,8 +533,17 @@ mergeInto(LibraryManager.library, {
     showPicture: function(win, rgba, width, height, left, top, right, bottom) {
       var w = VeldoWeb.windows[win];
       if (!w) return;
-      var image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4),
-                                width, height);
+      // One view of the program's memory serves picture after picture: making a new one for each
+      // took a sixth as long as putting its pixels on the canvas. Another is made when the memory
+      // has grown (its buffer is then a new one) or the picture moved or changed size.
+      var image = w.image;
+      if (!image || image.data.buffer !== HEAPU8.buffer || w.imageAt !== rgba ||
+          image.width !== width || image.height !== height) {
+        image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4),
+                              width, height);
+        w.image = image;
+        w.imageAt = rgba;
+      }
       var rect = {x: left, y: top, width: right - left, height: bottom - top};
       if (w.fixed) {
         VeldoWeb.show(w, image, rect);
