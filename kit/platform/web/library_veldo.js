@@ -534,7 +534,7 @@ mergeInto(LibraryManager.library, {
       var w = VeldoWeb.windows[win];
       if (!w) return;
       // One view of the program's memory serves picture after picture: making a new one for each
-      // took a sixth as long as putting its pixels on the canvas. Another is made when the memory
+      // took a third as long as putting its pixels on the canvas. Another is made when the memory
       // has grown (its buffer is then a new one) or the picture moved or changed size.
       var image = w.image;
       if (!image || image.data.buffer !== HEAPU8.buffer || w.imageAt !== rgba ||
