@@ -459,6 +459,29 @@ class Page(Browser):
         os.remove(downloaded)
 
 
+    def test_every_way_a_program_changes_the_script_file_reaches_the_pages_storage(self):
+        # The page keeps the script only after a file call touched it: a whole new file, one
+        # renamed over it, one truncated, one appended to, and one deleted (the last kept stays),
+        # each of any bytes, reaches the storage at the next tick.
+        self.start_play()
+        anything = bytes(range(256)) * 3
+        steps = [  # what the program does, the bytes it writes, the script kept after it
+            ("FS.writeFile(path, bytes)", anything, anything),
+            ("FS.writeFile(path + '.new', bytes); FS.rename(path + '.new', path)",
+             b"renamed\xff\n", b"renamed\xff\n"),
+            ("FS.truncate(path, 3)", b"", b"ren"),
+            ("const s = FS.open(path, 'a'); FS.write(s, bytes, 0, bytes.length); FS.close(s)",
+             b"\x00+", b"ren\x00+"),
+            ("FS.unlink(path)", b"", b"ren\x00+"),
+        ]
+        for action, data, kept in steps:
+            self.driver.execute_script(
+                "const path = '/VELDO.SCR'; const bytes = new Uint8Array(arguments[0]);" + action,
+                list(data))
+            wait_until(f"the storage to follow {action}",
+                       lambda kept=kept: self.stored_script() == kept.decode("latin-1"))
+
+
 class ExamplePage(Browser):
     """Pong, which asks the kit for arrow keys, their releases and the mouse's motion."""
 

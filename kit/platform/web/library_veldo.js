@@ -104,7 +104,7 @@ mergeInto(LibraryManager.library, {
     // twentieth of the page's main thread, most of it the exception thrown while there is no
     // script yet. Where the calls are not found, the file is looked up every time.
     watchScript: function() {
-      var names = ['open', 'write', 'truncate', 'unlink', 'rename'];
+      var names = ['open', 'write', 'truncate', 'unlink', 'rename', 'modeStringToFlags'];
       for (var i = 0; i < names.length; i++)
         if (typeof FS[names[i]] !== 'function') return;
       var script = function(path) {
@@ -119,7 +119,11 @@ mergeInto(LibraryManager.library, {
           return call.apply(this, arguments);
         };
       };
-      watch('open', script);
+      // Opened for reading (the page's own look at the script, or a playback) it is left alone.
+      watch('open', function(path, flags) {
+        if (typeof flags === 'string') flags = FS.modeStringToFlags(flags);
+        return (flags & (3 | 64 | 512)) !== 0 && script(path);  // write, create or truncate
+      });
       watch('write', function(stream) { return !!stream && script(stream.path); });
       watch('truncate', script);
       watch('unlink', script);
